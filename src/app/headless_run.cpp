@@ -1,0 +1,185 @@
+#include "app/headless_run.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "platform/font/glyph_rasterizer.h"
+#include "platform/gpu/egl_headless.h"
+
+HeadlessShow::HeadlessShow() = default;
+
+HeadlessShow::~HeadlessShow() {
+  if (app_) {
+    app_->StopSoundtrack();
+    app_->Shutdown();
+  }
+  app_.reset();
+  device_.reset();
+  gl_.reset();
+}
+
+bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error) {
+  gl_ = std::make_unique<HeadlessGl>();
+  if (!gl_->Create(error)) return false;
+  device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
+  if (!device_) return false;
+  fps_ = fps > 0 ? fps : 60;
+  clockMs_ = env.startMs;
+  frameIndex_ = 0;
+  env.virtualClockMs = &clockMs_;
+  env.playAudio = false;
+  app_ = std::make_unique<DemoApp>(*device_, env);
+  if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
+    *error = "the show could not start";
+    return false;
+  }
+  return true;
+}
+
+void HeadlessShow::RunTo(int32_t ms) {
+  const int32_t start = app_->env.startMs;
+  for (;;) {
+    const int64_t t = start + frameIndex_ * 1000 / fps_;
+    if (t >= ms) break;
+    clockMs_ = static_cast<int32_t>(t);
+    app_->RenderFrame();
+    ++frameIndex_;
+  }
+  clockMs_ = ms;
+  app_->RenderFrame();
+  // The grid frame that falls exactly on `ms` has just been drawn.
+  if (start + frameIndex_ * 1000 / fps_ == ms) ++frameIndex_;
+}
+
+void HeadlessShow::RenderFrameAt(int32_t ms) {
+  clockMs_ = ms;
+  app_->RenderFrame();
+}
+
+std::vector<uint8_t> HeadlessShow::Frame() { return device_->ReadFrame(); }
+
+bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
+                 std::string* error) {
+  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) {
+    *error = "no picture to write to " + path;
+    return false;
+  }
+  const std::string temp = path + ".part";
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), width * 3, nullptr)) {
+    *error = "cannot write " + path + ": " + image.message;
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    *error = "cannot write " + path;
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr int kSheetColumns = 8;
+constexpr int kTileW = gpu::kFrameWidth / 4;
+constexpr int kTileH = gpu::kFrameHeight / 4;
+constexpr int kLabelH = 22;
+
+// Times across the whole show, several per scene.
+std::vector<int32_t> ContactSheetTimes() {
+  return {300,    3000,   6000,   9500,   12500,  16000,  19500,  22500,  23300,  26000,  29000,
+          33000,  42000,  54000,  60000,  66000,  68000,  71200,  76000,  79000,  84000,  89000,
+          93000,  97000,  101000, 104000, 108300, 112500, 120000, 128500, 137000, 145000, 150600,
+          155000, 160000, 166000, 172000, 180000, 190000, 199000};
+}
+
+void PasteTile(std::vector<uint8_t>& sheet, int sheetW, const std::vector<uint8_t>& frame, int tileIndex,
+               int32_t ms, const fontr::GlyphRasterizer* font) {
+  const int col = tileIndex % kSheetColumns, row = tileIndex / kSheetColumns;
+  const int ox = col * kTileW, oy = row * (kTileH + kLabelH);
+  for (int y = 0; y < kTileH; ++y)
+    for (int x = 0; x < kTileW; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx)
+            sum += frame[((y * 4 + dy) * gpu::kFrameWidth + (x * 4 + dx)) * 3 + c];
+        sheet[((oy + y) * sheetW + ox + x) * 3 + c] = static_cast<uint8_t>(sum / 16);
+      }
+  if (font == nullptr) return;
+  char label[32];
+  std::snprintf(label, sizeof label, "%d ms", ms);
+  std::vector<uint8_t> cover(static_cast<size_t>(kTileW) * kLabelH, 0);
+  int pen = 4;
+  for (const char* p = label; *p != '\0'; ++p) {
+    font->DrawChar(static_cast<unsigned char>(*p), cover.data(), kTileW, kLabelH, kTileW, pen, 3);
+    pen += font->Advance(static_cast<unsigned char>(*p));
+  }
+  for (int y = 0; y < kLabelH; ++y)
+    for (int x = 0; x < kTileW; ++x)
+      for (int c = 0; c < 3; ++c) sheet[((oy + kTileH + y) * sheetW + ox + x) * 3 + c] = cover[y * kTileW + x];
+}
+
+}  // namespace
+
+int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
+                const std::string& contactSheet) {
+  std::string error;
+  if (!outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "brindle: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  HeadlessShow show;
+  if (!show.Open(env, fps, &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<int32_t> sheetTimes = contactSheet.empty() ? std::vector<int32_t>{} : ContactSheetTimes();
+  std::set<int32_t> times(shots.begin(), shots.end());
+  times.insert(sheetTimes.begin(), sheetTimes.end());
+  const std::set<int32_t> shotSet(shots.begin(), shots.end());
+
+  const int sheetRows = (static_cast<int>(sheetTimes.size()) + kSheetColumns - 1) / kSheetColumns;
+  const int sheetW = kSheetColumns * kTileW, sheetH = sheetRows * (kTileH + kLabelH);
+  std::vector<uint8_t> sheet(static_cast<size_t>(sheetW) * sheetH * 3, 0);
+  fontr::GlyphRasterizer labelFont;
+  const bool haveFont = !sheetTimes.empty() && labelFont.Open("Arial", 14, true, false);
+
+  int done = 0;
+  for (int32_t t : times) {
+    if (t < show.Now()) continue;
+    show.RunTo(t);
+    const std::vector<uint8_t> frame = show.Frame();
+    if (shotSet.count(t) != 0) {
+      const std::string path = outDir + "/" + std::to_string(t) + ".png";
+      if (!WriteRgbPng(path, frame, gpu::kFrameWidth, gpu::kFrameHeight, &error)) {
+        std::fprintf(stderr, "brindle: %s\n", error.c_str());
+        return 1;
+      }
+    }
+    const auto it = std::find(sheetTimes.begin(), sheetTimes.end(), t);
+    if (it != sheetTimes.end() && frame.size() == static_cast<size_t>(gpu::kFrameWidth) * gpu::kFrameHeight * 3)
+      PasteTile(sheet, sheetW, frame, static_cast<int>(it - sheetTimes.begin()), t, haveFont ? &labelFont : nullptr);
+    ++done;
+    std::fprintf(stderr, "\rbrindle: %d/%zu frames written (show time %d ms)", done, times.size(), t);
+  }
+  if (!times.empty()) std::fprintf(stderr, "\n");
+  if (!contactSheet.empty() && !WriteRgbPng(contactSheet, sheet, sheetW, sheetH, &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Headless runs of the show: an offscreen OpenGL context, the same device code as the window, and a
+// virtual clock that advances a fixed step per frame so every frame is reproducible.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/demo_app.h"
+
+class HeadlessGl;
+
+class HeadlessShow {
+ public:
+  HeadlessShow();
+  ~HeadlessShow();
+  // Creates the context, the device and the show, and runs the start-up (loading frames included).
+  // env.virtualClockMs is set by this class. False with a one-line reason on failure.
+  bool Open(ShowEnvironment env, int fps, std::string* error);
+  // Renders frames on the virtual clock at the frame rate, from the current time up to `ms`, the last
+  // frame exactly at `ms` (frame-dependent effects evolve as they would at that rate).
+  void RunTo(int32_t ms);
+  // Renders one frame at exactly `ms` without the frames before it.
+  void RenderFrameAt(int32_t ms);
+  // The frame last rendered: 800x600 RGB, top row first.
+  std::vector<uint8_t> Frame();
+  int32_t Now() const { return clockMs_; }
+  DemoApp& App() { return *app_; }
+  gpu::Device& Device() { return *device_; }
+
+ private:
+  std::unique_ptr<HeadlessGl> gl_;
+  std::unique_ptr<gpu::Device> device_;
+  std::unique_ptr<DemoApp> app_;
+  int32_t clockMs_ = 0;
+  int fps_ = 60;
+  int64_t frameIndex_ = 0;
+};
+
+// Writes 8-bit RGB pixels (top row first) as a PNG, through a temporary file and a rename.
+bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
+                 std::string* error);
+
+// The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing
+// outDir/T.png for every shot time T and, when contactSheet is not empty, one picture of the whole
+// show. Returns the process exit code; failures are reported on stderr in one line.
+int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
+                const std::string& contactSheet);

@@ -1,0 +1,80 @@
+// brindle: the demo's entry point. Window, device, start-up, then one frame whenever no event waits,
+// until the show ends or Escape is pressed.
+#include <cstdio>
+#include <string>
+
+#include "app/demo_app.h"
+#include "app/headless_run.h"
+#include "app/options.h"
+#include "platform/window/window.h"
+
+#ifndef BRINDLE_VERSION
+#define BRINDLE_VERSION "dev"
+#endif
+
+namespace {
+
+ShowEnvironment EnvironmentFrom(const Options& o) {
+  ShowEnvironment env;
+  env.dataDir = o.dataDir;
+  env.startMs = o.startMs;
+  env.audioOffsetMs = o.audioOffsetMs;
+  env.playAudio = !o.mute;
+  return env;
+}
+
+int RunWindowed(const Options& options) {
+  win::Window window;
+  std::string error;
+  win::WindowOptions wo;
+  wo.fullscreen = !options.window;
+  if (!window.Create(wo, &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(), &error);
+  if (!device) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 1;
+  }
+  DemoApp app(*device, EnvironmentFrom(options));
+  int code = 0;
+  if (app.InitDevice() >= 0 && app.InitShow() >= 0) {
+    window.Show();
+    while (!window.QuitReceived()) {
+      if (window.PumpOne()) continue;
+      if (app.QuitRequested()) break;  // the last frame of the show was presented on the previous pass
+      app.RenderFrame();
+    }
+  } else {
+    code = 1;
+  }
+  app.StopSoundtrack();
+  app.Shutdown();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("brindle %s\n", BRINDLE_VERSION);
+    return 0;
+  }
+  if (!options.shots.empty() || !options.contactSheet.empty()) {
+    ShowEnvironment env = EnvironmentFrom(options);
+    env.playAudio = false;
+    return RunHeadless(env, options.fps, options.shots, options.outDir, options.contactSheet);
+  }
+  return RunWindowed(options);
+}

@@ -1,0 +1,25 @@
+// The command line. Without options the show runs as it always has: full screen, data from the
+// working directory. Everything else is an addition a user asks for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Options {
+  std::string dataDir = ".";
+  bool window = false;
+  int32_t startMs = 0;
+  int32_t audioOffsetMs = 0;
+  bool mute = false;
+  std::vector<int32_t> shots;  // headless: times to write as PNG files
+  std::string outDir;
+  int fps = 60;
+  std::string contactSheet;    // headless: one picture of the whole show
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv; false with a one-line message on a malformed command line.
+bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error);
+const char* UsageText();

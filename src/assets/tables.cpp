@@ -1,0 +1,180 @@
+// The texture and mesh slot tables: loading pictures and meshes into slots, drawing mesh subsets.
+//
+// Show file names are relative, written with '\' separators and exact case ("Data\GFX2D\titre.jpg").
+// They are looked up under the data directory with '/' separators and nothing else changed; a name that
+// could reach outside that directory (absolute, a drive letter, a ".." component) fails like a missing
+// file. A file that cannot be loaded leaves its slot empty and is listed for the error log; material
+// textures of a mesh that cannot be loaded leave their subset untextured and are not listed.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/demo_app.h"
+#include "platform/image/image.h"
+#include "platform/mesh/xmesh.h"
+
+namespace {
+
+// Picture file -> texture with a full mip chain. False with a reason in `error`.
+bool CreateTextureFromFile(gpu::Device& device, const std::string& path, std::unique_ptr<gpu::Texture>* out,
+                           std::string* error) {
+  img::Image image;
+  if (!img::LoadImageFile(path, image, *error)) return false;
+  const std::vector<img::Image> chain = img::BuildMipChain(image);
+  if (chain.empty()) {
+    *error = "no mip chain";
+    return false;
+  }
+  std::vector<const uint8_t*> levels;
+  levels.reserve(chain.size());
+  for (const img::Image& level : chain) levels.push_back(level.rgba.data());
+  std::unique_ptr<gpu::Texture> texture;
+  const gpu::HRESULT hr = device.CreateTextureFromPixels(levels, static_cast<uint32_t>(image.width),
+                                                         static_cast<uint32_t>(image.height), image.hasAlpha,
+                                                         &texture);
+  if (hr < 0 || !texture) {
+    *error = "the device refused the texture";
+    return false;
+  }
+  *out = std::move(texture);
+  return true;
+}
+
+// The mesh in the vertex layout its file supports: position always, then a normal where the file has
+// normals, a diffuse colour where it has colours, one texture coordinate pair where it has them.
+gpu::MeshGeometry ToGeometry(const meshx::MeshData& data) {
+  gpu::MeshGeometry g;
+  g.fvf = gpu::FVF_XYZ | (data.hasNormals ? gpu::FVF_NORMAL : 0u) | (data.hasColors ? gpu::FVF_DIFFUSE : 0u) |
+          (data.hasTexcoords ? gpu::FVF_TEX1 : 0u);
+  const size_t stride = 12 + (data.hasNormals ? 12 : 0) + (data.hasColors ? 4 : 0) + (data.hasTexcoords ? 8 : 0);
+  g.vertexCount = static_cast<uint32_t>(data.vertices.size());
+  g.vertices.resize(stride * data.vertices.size());
+  uint8_t* p = g.vertices.data();
+  auto put = [&p](const void* src, size_t n) {
+    std::memcpy(p, src, n);
+    p += n;
+  };
+  for (const meshx::Vertex& v : data.vertices) {
+    const float position[3] = {v.px, v.py, v.pz};
+    put(position, sizeof position);
+    if (data.hasNormals) {
+      const float normal[3] = {v.nx, v.ny, v.nz};
+      put(normal, sizeof normal);
+    }
+    if (data.hasColors) put(&v.color, sizeof v.color);
+    if (data.hasTexcoords) {
+      const float uv[2] = {v.u, v.v};
+      put(uv, sizeof uv);
+    }
+  }
+  g.indices = data.indices;
+  g.subsets.reserve(data.subsets.size());
+  for (const meshx::Subset& s : data.subsets) g.subsets.push_back({s.firstIndex, s.indexCount});
+  return g;
+}
+
+// Every index names a vertex and every subset lies inside the index list.
+bool GeometryIsConsistent(const meshx::MeshData& data) {
+  const size_t vertexCount = data.vertices.size();
+  if (vertexCount == 0 || vertexCount > UINT32_MAX || data.indices.size() % 3 != 0) return false;
+  for (uint32_t i : data.indices)
+    if (i >= vertexCount) return false;
+  for (const meshx::Subset& s : data.subsets)
+    if (s.firstIndex > data.indices.size() || s.indexCount > data.indices.size() - s.firstIndex) return false;
+  return true;
+}
+
+}  // namespace
+
+bool DemoApp::ResolveDataPath(const char* fileName, std::string* path) const {
+  if (!fileName || !path || fileName[0] == '\0') return false;
+  std::string name(fileName);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (name[0] == '/') return false;                                                     // absolute
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;  // C:
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;  // could climb out of the data directory
+    start = end + 1;
+  }
+  std::string dir = env.dataDir.empty() ? std::string(".") : env.dataDir;
+  if (dir.back() != '/') dir += '/';
+  *path = dir + name;
+  return true;
+}
+
+void DemoApp::LoadTexture(const char* fileName, int slot) {
+  if (slot < 0 || slot >= kTextureSlots) {
+    RecordMissingFile(fileName);
+    return;
+  }
+  textureTable[slot].reset();
+  std::string path, error;
+  if (!ResolveDataPath(fileName, &path)) {
+    error = "name outside the data directory";
+  } else if (CreateTextureFromFile(device, path, &textureTable[slot], &error)) {
+    return;
+  }
+  std::fprintf(stderr, "brindle: texture %s: %s\n", fileName ? fileName : "(null)", error.c_str());
+  RecordMissingFile(fileName);
+}
+
+void DemoApp::LoadMesh(int slot, const char* fileName) {
+  if (slot < 0 || slot >= kMeshSlots) {
+    RecordMissingFile(fileName);
+    return;
+  }
+  MeshSlot& target = meshTable[slot];
+  target = MeshSlot{};
+
+  std::string path, error;
+  meshx::MeshData data;
+  std::unique_ptr<gpu::Mesh> mesh;
+  if (!ResolveDataPath(fileName, &path)) {
+    error = "name outside the data directory";
+  } else if (!meshx::LoadXFile(path, data, error)) {
+    // error says why
+  } else if (data.indices.empty()) {
+    error = "no faces";
+  } else if (!GeometryIsConsistent(data)) {
+    error = "inconsistent geometry";
+  } else if (device.CreateMesh(ToGeometry(data), &mesh) < 0 || !mesh) {
+    error = "the device refused the mesh";
+  }
+  if (!mesh) {
+    std::fprintf(stderr, "brindle: mesh %s: %s\n", fileName ? fileName : "(null)", error.c_str());
+    RecordMissingFile(fileName);
+    return;
+  }
+
+  // One subset per material, in file order; each takes the texture its material names, if it loads.
+  target.mesh = std::move(mesh);
+  target.subsetCount = static_cast<uint32_t>(data.materials.size());
+  target.subsetTextures.resize(data.materials.size());
+  for (size_t i = 0; i < data.materials.size(); ++i) {
+    const std::string& textureName = data.materials[i].textureFile;
+    if (textureName.empty()) continue;
+    std::string texturePath, textureError;
+    if (!ResolveDataPath(textureName.c_str(), &texturePath) ||
+        !CreateTextureFromFile(device, texturePath, &target.subsetTextures[i], &textureError))
+      target.subsetTextures[i].reset();
+  }
+}
+
+void DemoApp::DrawMeshSubset(int meshSlot, uint32_t subset) {
+  if (meshSlot < 0 || meshSlot >= kMeshSlots) return;
+  MeshSlot& slot = meshTable[meshSlot];
+  if (!slot.mesh || subset >= slot.subsetCount) return;
+  gpu::Texture* texture = subset < slot.subsetTextures.size() ? slot.subsetTextures[subset].get() : nullptr;
+  device.SetTexture(0, texture);  // none: the subset is drawn untextured
+  slot.mesh->DrawSubset(subset);
+}
+
+void DemoApp::DrawMesh(int meshSlot) {
+  if (meshSlot < 0 || meshSlot >= kMeshSlots) return;
+  for (uint32_t i = 0; i < meshTable[meshSlot].subsetCount; ++i) DrawMeshSubset(meshSlot, i);
+}

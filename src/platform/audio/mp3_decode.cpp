@@ -1,0 +1,106 @@
+#include "platform/audio/mp3_decode.h"
+
+#include <mpg123.h>
+#include <sys/types.h>
+
+#include <cstring>
+#include <memory>
+
+namespace audio {
+namespace {
+
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
+  auto* r = static_cast<MemoryReader*>(handle);
+  const size_t n = std::min(count, r->size - r->pos);
+  std::memcpy(buffer, r->data + r->pos, n);
+  r->pos += n;
+  return static_cast<mpg123_ssize_t>(n);
+}
+
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+  auto* r = static_cast<MemoryReader*>(handle);
+  off_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<off_t>(r->pos);
+  else if (whence == SEEK_END) base = static_cast<off_t>(r->size);
+  const off_t target = base + offset;
+  if (target < 0 || static_cast<size_t>(target) > r->size) return -1;
+  r->pos = static_cast<size_t>(target);
+  return target;
+}
+
+struct HandleCloser {
+  void operator()(mpg123_handle* h) const {
+    mpg123_close(h);
+    mpg123_delete(h);
+  }
+};
+
+}  // namespace
+
+bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out, std::string* error) {
+  out->samples.clear();
+  out->sampleRate = 0;
+  static const bool initialised = mpg123_init() == MPG123_OK;
+  if (!initialised) {
+    *error = "the MP3 decoder could not be initialised";
+    return false;
+  }
+  int err = MPG123_OK;
+  std::unique_ptr<mpg123_handle, HandleCloser> mh(mpg123_new(nullptr, &err));
+  if (!mh) {
+    *error = "the MP3 decoder could not be created";
+    return false;
+  }
+  mpg123_param(mh.get(), MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
+  mpg123_format_none(mh.get());
+  for (long rate : {44100L, 48000L, 32000L, 22050L, 24000L, 16000L, 11025L, 12000L, 8000L})
+    mpg123_format(mh.get(), rate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  MemoryReader reader{data, size, 0};
+  mpg123_replace_reader_handle(mh.get(), ReadMemory, SeekMemory, nullptr);
+  if (mpg123_open_handle(mh.get(), &reader) != MPG123_OK) {
+    *error = std::string("not an MP3 stream: ") + mpg123_strerror(mh.get());
+    return false;
+  }
+  mpg123_scan(mh.get());  // exact length and gapless trimming from the whole stream
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
+    *error = "the MP3 stream has no usable audio format";
+    return false;
+  }
+  const off_t total = mpg123_length(mh.get());
+  if (total > 0 && total < static_cast<off_t>(60) * 60 * 48000) out->samples.reserve(static_cast<size_t>(total) * 2);
+  unsigned char buffer[16384];
+  for (;;) {
+    size_t done = 0;
+    const int rc = mpg123_read(mh.get(), buffer, sizeof buffer, &done);
+    const size_t count = done / sizeof(int16_t);
+    const size_t old = out->samples.size();
+    out->samples.resize(old + count);
+    std::memcpy(out->samples.data() + old, buffer, count * sizeof(int16_t));
+    if (rc == MPG123_DONE) break;
+    if (rc == MPG123_NEW_FORMAT) continue;
+    if (rc != MPG123_OK) {
+      if (out->samples.empty()) {
+        *error = std::string("the MP3 stream could not be decoded: ") + mpg123_strerror(mh.get());
+        return false;
+      }
+      break;  // a damaged tail: keep what decoded
+    }
+    if (out->samples.size() > static_cast<size_t>(60) * 60 * 48000 * 2) break;  // an hour is plenty
+  }
+  if (out->samples.empty()) {
+    *error = "the MP3 stream holds no audio";
+    return false;
+  }
+  out->sampleRate = static_cast<int>(rate);
+  return true;
+}
+
+}  // namespace audio

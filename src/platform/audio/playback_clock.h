@@ -1,0 +1,36 @@
+// The play position of a stream of sample frames that an audio device pulls in buffers.
+//
+// At each device callback we know how many frames were handed over before it; the frame being heard
+// at that moment lies about `latencyFrames` behind (the buffers queued in the device). Between
+// callbacks the position advances with a high-resolution timer, never by more than two buffers past
+// the last callback (a stalled device stops the clock instead of letting it run ahead), and it never
+// goes back.
+#pragma once
+
+#include <cstdint>
+
+namespace audio {
+
+class PlaybackClock {
+ public:
+  PlaybackClock(int sampleRate, int bufferFrames, int latencyFrames, int64_t startFrame);
+
+  // The device asked for `frames` more frames at time nowNs (monotonic nanoseconds).
+  void OnDeviceCallback(int frames, int64_t nowNs);
+  // Position heard at nowNs, in ms of the stream (startFrame counts as its own position).
+  double PositionMs(int64_t nowNs);
+  int64_t FramesHandedOver() const { return handedOver_; }
+
+ private:
+  int rate_;
+  int bufferFrames_;
+  int latencyFrames_;
+  int64_t startFrame_;
+  int64_t handedOver_ = 0;      // frames given to the device since the start
+  bool anchored_ = false;
+  double anchorMs_ = 0;         // position heard at anchorNs_
+  int64_t anchorNs_ = 0;
+  double lastMs_;
+};
+
+}  // namespace audio

@@ -1,0 +1,38 @@
+// Soundtrack playback: an MP3 held in memory, decoded with libmpg123 (gapless) and played once through
+// SDL2 audio. The play position is reported in milliseconds, smooth between audio callbacks and
+// corrected for the output latency.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+class Soundtrack {
+ public:
+  virtual ~Soundtrack() = default;
+  // Play position in ms of the music (the start offset included); monotonic.
+  virtual int32_t PositionMs() = 0;
+};
+
+struct SoundtrackOptions {
+  int32_t startMs = 0;         // begin playback here
+  int32_t extraLatencyMs = 0;  // the user's sound system adds this much more delay
+};
+
+// Device buffer size in sample frames, and the output latency assumed for it (SDL2 cannot be asked:
+// about two buffers, as common players assume).
+constexpr int kDeviceBufferFrames = 1024;
+constexpr int kAssumedLatencyBuffers = 2;
+
+// Decodes `mp3` and starts playback through SDL2 audio. Returns null with a one-line reason when the
+// data cannot be decoded or no audio device can be opened.
+std::unique_ptr<Soundtrack> PlayFromMemory(const std::vector<uint8_t>& mp3, const SoundtrackOptions& options,
+                                           std::string* error);
+
+// Monotonic high-resolution time in nanoseconds.
+int64_t MonotonicNs();
+
+}  // namespace audio

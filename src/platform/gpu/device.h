@@ -1,0 +1,337 @@
+// A fixed-function 3D device in the manner of the late-1990s PC graphics APIs, on OpenGL 3.3 core.
+//
+// What is implemented:
+//  - Render states: ZENABLE, ZWRITEENABLE, ZFUNC, FILLMODE (solid, wireframe), SHADEMODE (PHONG draws
+//    as GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND, DESTBLEND, ALPHATESTENABLE,
+//    ALPHAREF, ALPHAFUNC, FOGENABLE, FOGCOLOR, FOGTABLEMODE (linear, per pixel in eye depth),
+//    FOGSTART, FOGEND, CLIPPING (FALSE clamps depth), LIGHTING, AMBIENT, COLORVERTEX,
+//    DIFFUSEMATERIALSOURCE.
+//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with TEXTURE, DIFFUSE, CURRENT;
+//    MINFILTER/MAGFILTER/MIPFILTER (NONE, POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2).
+//  - Transforms WORLD, VIEW, PROJECTION, TEXTURE0; material; point lights with range and attenuation;
+//    viewport; textures (X8R8G8B8, A8R8G8B8, A4R4G4B4 with LockRect); vertex buffers with the layouts
+//    0x142, 0x44, 0x112 and mesh layouts; triangle lists and strips; state blocks.
+// What is only stored: every other render or stage state (reported once), stages above 0.
+// How we differ from the original platform:
+//  - The frame is our own persistent 800x600 colour + 16-bit depth target; Present copies it out.
+//  - Depth range 0..1 is remapped to GL's; pixel centres at integer coordinates with the top-left
+//    fill rule; an empty texture slot passes the diffuse colour and alpha through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/math3d.h"
+
+namespace gpu {
+
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+
+// Render state names and values (numeric values as the show's code uses them).
+enum RenderStateType : uint32_t {
+  RS_ZENABLE = 7,
+  RS_FILLMODE = 8,
+  RS_SHADEMODE = 9,
+  RS_ZWRITEENABLE = 14,
+  RS_ALPHATESTENABLE = 15,
+  RS_LASTPIXEL = 16,
+  RS_SRCBLEND = 19,
+  RS_DESTBLEND = 20,
+  RS_CULLMODE = 22,
+  RS_ZFUNC = 23,
+  RS_ALPHAREF = 24,
+  RS_ALPHAFUNC = 25,
+  RS_DITHERENABLE = 26,
+  RS_ALPHABLENDENABLE = 27,
+  RS_FOGENABLE = 28,
+  RS_SPECULARENABLE = 29,
+  RS_FOGCOLOR = 34,
+  RS_FOGTABLEMODE = 35,
+  RS_FOGSTART = 36,
+  RS_FOGEND = 37,
+  RS_FOGDENSITY = 38,
+  RS_EDGEANTIALIAS = 40,
+  RS_RANGEFOGENABLE = 48,
+  RS_STENCILENABLE = 52,
+  RS_TEXTUREFACTOR = 60,
+  RS_CLIPPING = 136,
+  RS_LIGHTING = 137,
+  RS_AMBIENT = 139,
+  RS_FOGVERTEXMODE = 140,
+  RS_COLORVERTEX = 141,
+  RS_LOCALVIEWER = 142,
+  RS_NORMALIZENORMALS = 143,
+  RS_DIFFUSEMATERIALSOURCE = 145,
+  RS_SPECULARMATERIALSOURCE = 146,
+  RS_AMBIENTMATERIALSOURCE = 147,
+  RS_EMISSIVEMATERIALSOURCE = 148,
+  RS_VERTEXBLEND = 151,
+  RS_CLIPPLANEENABLE = 152,
+  RS_INDEXEDVERTEXBLENDENABLE = 167,
+  RS_COLORWRITEENABLE = 168,
+  RS_BLENDOP = 171,
+  RS_COUNT = 256  // states are stored in a table of this size
+};
+
+enum : uint32_t { ZB_FALSE = 0, ZB_TRUE = 1 };
+enum : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
+enum : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2, SHADE_PHONG = 3 };
+enum : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
+enum : uint32_t {
+  BLEND_ZERO = 1,
+  BLEND_ONE = 2,
+  BLEND_SRCCOLOR = 3,
+  BLEND_INVSRCCOLOR = 4,
+  BLEND_SRCALPHA = 5,
+  BLEND_INVSRCALPHA = 6,
+  BLEND_DESTALPHA = 7,
+  BLEND_INVDESTALPHA = 8,
+  BLEND_DESTCOLOR = 9,
+  BLEND_INVDESTCOLOR = 10
+};
+enum : uint32_t {
+  CMP_NEVER = 1,
+  CMP_LESS = 2,
+  CMP_EQUAL = 3,
+  CMP_LESSEQUAL = 4,
+  CMP_GREATER = 5,
+  CMP_NOTEQUAL = 6,
+  CMP_GREATEREQUAL = 7,
+  CMP_ALWAYS = 8
+};
+enum : uint32_t { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
+enum : uint32_t { MCS_MATERIAL = 0, MCS_COLOR1 = 1, MCS_COLOR2 = 2 };
+
+// Texture stage states.
+enum TextureStageStateType : uint32_t {
+  TSS_COLOROP = 1,
+  TSS_COLORARG1 = 2,
+  TSS_COLORARG2 = 3,
+  TSS_ALPHAOP = 4,
+  TSS_ALPHAARG1 = 5,
+  TSS_ALPHAARG2 = 6,
+  TSS_TEXCOORDINDEX = 11,
+  TSS_ADDRESSU = 13,
+  TSS_ADDRESSV = 14,
+  TSS_MAGFILTER = 16,
+  TSS_MINFILTER = 17,
+  TSS_MIPFILTER = 18,
+  TSS_TEXTURETRANSFORMFLAGS = 24,
+  TSS_COUNT = 32
+};
+enum : uint32_t {
+  TOP_DISABLE = 1,
+  TOP_SELECTARG1 = 2,
+  TOP_SELECTARG2 = 3,
+  TOP_MODULATE = 4
+};
+enum : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3 };
+enum : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
+enum : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
+enum : uint32_t { TTFF_DISABLE = 0, TTFF_COUNT2 = 2 };
+constexpr int kMaxStages = 8;
+
+enum TransformType : uint32_t { TS_VIEW = 2, TS_PROJECTION = 3, TS_TEXTURE0 = 16, TS_WORLD = 256 };
+
+// Flexible vertex formats.
+enum : uint32_t {
+  FVF_XYZ = 0x002,
+  FVF_XYZRHW = 0x004,
+  FVF_NORMAL = 0x010,
+  FVF_DIFFUSE = 0x040,
+  FVF_SPECULAR = 0x080,
+  FVF_TEX1 = 0x100
+};
+// Size in bytes of one vertex of a format made of the bits above (0 for unsupported bits).
+uint32_t FvfStride(uint32_t fvf);
+
+enum PrimitiveType : uint32_t { PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6 };
+
+enum : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
+enum : uint32_t { USAGE_WRITEONLY = 8, USAGE_DYNAMIC = 0x200 };
+enum : uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
+enum : uint32_t { LOCK_DISCARD = 0x2000 };
+enum Format : uint32_t { FMT_A8R8G8B8 = 21, FMT_X8R8G8B8 = 22, FMT_A4R4G4B4 = 26, FMT_D16 = 80 };
+enum : uint32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+
+struct ColorValue {
+  float r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const ColorValue&) const = default;
+};
+
+struct Material {
+  ColorValue Diffuse, Ambient, Specular, Emissive;
+  float Power = 0;
+  bool operator==(const Material&) const = default;
+};
+
+struct Light {
+  uint32_t Type = LIGHT_POINT;
+  ColorValue Diffuse, Specular, Ambient;
+  m3d::Vec3 Position, Direction;
+  float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
+};
+constexpr int kMaxLights = 8;
+
+struct Viewport {
+  uint32_t X = 0, Y = 0, Width = 800, Height = 600;
+  float MinZ = 0, MaxZ = 1;
+  bool operator==(const Viewport&) const = default;
+};
+
+struct Caps {
+  uint32_t MaxTextureWidth = 4096;
+  uint32_t MaxTextureHeight = 4096;
+};
+
+struct LockedRect {
+  int Pitch = 0;     // bytes per row
+  void* pBits = nullptr;
+};
+
+class Device;
+
+// A texture: level 0 plus an optional mip chain. Texels are kept on the CPU as well, so LockRect can
+// hand them out; Unlock re-uploads the level.
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  virtual uint32_t Width() const = 0;
+  virtual uint32_t Height() const = 0;
+  virtual uint32_t Levels() const = 0;
+  virtual Format GetFormat() const = 0;
+  virtual HRESULT LockRect(uint32_t level, LockedRect* out) = 0;
+  virtual HRESULT UnlockRect(uint32_t level) = 0;
+};
+
+class VertexBuffer {
+ public:
+  virtual ~VertexBuffer() = default;
+  virtual uint32_t Size() const = 0;
+  virtual uint32_t Fvf() const = 0;
+  // Returns the write address of [offset, offset + size) (size 0 = to the end), or an error when the
+  // range lies outside the buffer.
+  virtual HRESULT Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) = 0;
+  virtual HRESULT Unlock() = 0;
+};
+
+// Geometry of a mesh in one vertex layout with a triangle list per subset.
+struct MeshGeometry {
+  uint32_t fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;
+  std::vector<uint8_t> vertices;  // packed in the fvf layout, position first
+  uint32_t vertexCount = 0;
+  std::vector<uint32_t> indices;   // triangle list
+  struct Range {
+    uint32_t firstIndex = 0, indexCount = 0;
+  };
+  std::vector<Range> subsets;  // subset i draws indices [firstIndex, firstIndex + indexCount)
+};
+
+class Mesh {
+ public:
+  virtual ~Mesh() = default;
+  virtual uint32_t SubsetCount() const = 0;
+  // Draws one subset with the device's current state; a subset number past the end draws nothing.
+  virtual HRESULT DrawSubset(uint32_t subset) = 0;
+};
+
+using StateBlockHandle = uint32_t;
+
+// Counters for tests and benchmarks.
+struct DrawStats {
+  uint64_t drawCalls = 0;
+  uint64_t primitives = 0;
+};
+
+// One recorded draw (the null backend keeps them; the GL backend keeps only the stats).
+struct DrawRecord {
+  PrimitiveType type = PT_TRIANGLELIST;
+  uint32_t fvf = 0;
+  uint32_t primitiveCount = 0;
+  const Texture* texture = nullptr;
+  m3d::Mat4 world, view, projection;
+  Material material;
+  std::vector<uint32_t> renderStates;  // snapshot of the render-state table
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  virtual HRESULT SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual HRESULT GetRenderState(uint32_t state, uint32_t* value) const = 0;
+  virtual HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
+  virtual HRESULT GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const = 0;
+  virtual HRESULT SetTransform(uint32_t type, const m3d::Mat4& m) = 0;
+  virtual HRESULT GetTransform(uint32_t type, m3d::Mat4* m) const = 0;
+  virtual HRESULT SetMaterial(const Material& m) = 0;
+  virtual HRESULT GetMaterial(Material* m) const = 0;
+  virtual HRESULT SetLight(uint32_t index, const Light& l) = 0;
+  virtual HRESULT GetLight(uint32_t index, Light* l) const = 0;
+  virtual HRESULT LightEnable(uint32_t index, bool on) = 0;
+  virtual HRESULT GetLightEnable(uint32_t index, bool* on) const = 0;
+  virtual HRESULT SetViewport(const Viewport& vp) = 0;
+  virtual HRESULT GetViewport(Viewport* vp) const = 0;
+  virtual HRESULT SetTexture(uint32_t stage, Texture* tex) = 0;
+  virtual Texture* GetTexture(uint32_t stage) const = 0;
+
+  virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                                uint32_t pool, std::unique_ptr<Texture>* out) = 0;
+  // Texture from RGBA8 levels (level 0 first, each row top first); hasAlpha = false reads alpha 1.
+  virtual HRESULT CreateTextureFromPixels(const std::vector<const uint8_t*>& levels, uint32_t width,
+                                          uint32_t height, bool hasAlpha, std::unique_ptr<Texture>* out) = 0;
+  virtual HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                     std::unique_ptr<VertexBuffer>* out) = 0;
+  virtual HRESULT CreateMesh(const MeshGeometry& geometry, std::unique_ptr<Mesh>* out) = 0;
+
+  virtual HRESULT SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t stride) = 0;
+  virtual HRESULT SetVertexShader(uint32_t fvf) = 0;
+  virtual HRESULT SetPixelShader(uint32_t handle) = 0;
+  virtual HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+
+  // count/rects are accepted for the shape of the call; only the whole viewport is cleared.
+  virtual HRESULT Clear(uint32_t count, const void* rects, uint32_t flags, uint32_t color, float z,
+                        uint32_t stencil) = 0;
+  virtual HRESULT BeginScene() = 0;
+  virtual HRESULT EndScene() = 0;
+  virtual HRESULT Present() = 0;
+
+  virtual HRESULT BeginStateBlock() = 0;
+  virtual HRESULT EndStateBlock(StateBlockHandle* handle) = 0;
+  virtual HRESULT CaptureStateBlock(StateBlockHandle handle) = 0;
+  virtual HRESULT ApplyStateBlock(StateBlockHandle handle) = 0;
+
+  virtual HRESULT GetDeviceCaps(Caps* caps) const = 0;
+
+  // The current frame as 800x600 RGB bytes, top row first (empty on the null backend).
+  virtual std::vector<uint8_t> ReadFrame() = 0;
+  virtual const DrawStats& Stats() const = 0;
+  // Draws recorded since the last call (null backend only; the GL backend returns none).
+  virtual std::vector<DrawRecord> TakeDrawRecords() = 0;
+  // States the device stores but does not reproduce, each reported once.
+  virtual std::vector<std::string> UnsupportedStatesSeen() const = 0;
+};
+
+constexpr int kFrameWidth = 800;
+constexpr int kFrameHeight = 600;
+
+// Present copies the frame into the current window framebuffer of this size (aspect kept, black
+// bars) and then calls swap. Headless devices have no sink.
+struct PresentSink {
+  std::function<void(int* width, int* height)> drawableSize;
+  std::function<void()> swap;
+};
+
+// Creates the device on the OpenGL 3.3 core context that is current on this thread. On failure
+// returns null and sets error.
+std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error);
+// A device with the same state handling and no OpenGL; records draws.
+std::unique_ptr<Device> CreateNullDevice();
+
+}  // namespace gpu

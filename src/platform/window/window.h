@@ -1,0 +1,45 @@
+// The show's window: one borderless 800x600 picture, full screen on the desktop's own mode (the frame
+// is scaled with its 4:3 shape kept) or in an ordinary window. Hidden until loading is over; the mouse
+// cursor is never shown over it. Escape closes it in three steps: a close request, then the window is
+// destroyed, then the quit that ends the loop.
+#pragma once
+
+#include <string>
+
+#include "platform/gpu/device.h"
+
+struct SDL_Window;
+
+namespace win {
+
+struct WindowOptions {
+  bool fullscreen = true;
+  const char* title = "Tesvar_Team_Test_Brindle";
+};
+
+class Window {
+ public:
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Creates the hidden window with an OpenGL 3.3 core context made current and vsync requested.
+  // False with a one-line reason (what is missing, what to try) when there is no display or no context.
+  bool Create(const WindowOptions& options, std::string* error);
+  void Show();
+  // Takes and handles one waiting event; false when none was waiting.
+  bool PumpOne();
+  bool QuitReceived() const { return quit_; }
+  gpu::PresentSink Sink();
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool videoInitialised_ = false;
+  bool destroyed_ = false;
+  bool quit_ = false;
+  unsigned closeEvent_ = 0;
+};
+
+}  // namespace win

@@ -1,0 +1,65 @@
+// Bitmap font: printable ASCII rasterised once into an A4R4G4B4 glyph texture; strings are drawn as
+// two textured triangles per visible character in the plane z = 0 of the current world transform.
+//
+// Layout of the glyph texture: the cells of characters 32..126 packed left to right in rows, one pixel
+// apart horizontally and vertically, each cell Advance(c) x LineHeight() pixels with the glyph drawn
+// from its top-left corner. A texel is 0x0000 or white with the glyph's coverage as 4-bit alpha.
+// World size: a glyph quad measures 0.1 / textScale units per texel of its cell; the line step and the
+// centring offset use 0.1 per texel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gpu/device.h"
+
+enum : uint32_t { FontBold = 1, FontItalic = 2, FontDepthTest = 4 };
+enum : uint32_t { TextCentered = 1, TextTwoSided = 2, TextFiltered = 4 };
+
+// One corner of a glyph quad (layout 0x112, 32 bytes): z is always 0, the normal always (0, 0, -1).
+struct TextVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+static_assert(sizeof(TextVertex) == 32);
+
+class TextFont {
+ public:
+  static constexpr uint32_t kVertexFvf = gpu::FVF_XYZ | gpu::FVF_NORMAL | gpu::FVF_TEX1;  // 0x112
+  static constexpr uint32_t kBatchVertices = 300;  // one vertex buffer: 50 characters
+  static constexpr float kDpi = 96.0f;             // the display resolution glyphs are sized for
+
+  TextFont(const char* faceName, uint32_t height, uint32_t flags);
+  ~TextFont();
+  TextFont(const TextFont&) = delete;
+  TextFont& operator=(const TextFont&) = delete;
+
+  // Rasterises characters 32..126 into glyphTexture and fills glyphRects. Returns the device's error
+  // when the texture cannot be created, E_FAIL when the font cannot be opened.
+  gpu::HRESULT CreateGlyphTexture(gpu::Device* device);
+  // Creates the vertex buffer and records the two state blocks (caller's values / text states).
+  gpu::HRESULT CreateDrawResources();
+  // Width and height in texels of the text's layout (the longest line; one row per line).
+  gpu::HRESULT MeasureText(const char* text, int32_t* width, int32_t* height) const;
+  // Draws the text with the text states, then puts every text state back to the caller's value.
+  gpu::HRESULT Render3DText(const char* text, uint32_t flags);
+
+  char faceName[80] = {};
+  uint32_t fontHeight = 0;
+  uint32_t fontFlags = 0;
+  gpu::Device* device = nullptr;
+  std::unique_ptr<gpu::Texture> glyphTexture;
+  std::unique_ptr<gpu::VertexBuffer> textVertexBuffer;
+  uint32_t texWidth = 0;
+  uint32_t texHeight = 0;
+  float textScale = 1.0f;
+  std::array<std::array<float, 4>, 96> glyphRects{};  // characters 32..127: left, top, right, bottom
+  gpu::StateBlockHandle savedStateBlock = 0;
+  gpu::StateBlockHandle drawStateBlock = 0;
+
+ private:
+  void RecordTextStates();
+  bool drawResourcesReady_ = false;
+};

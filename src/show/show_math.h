@@ -1,0 +1,59 @@
+// Arithmetic conventions of the show's formulas.
+//
+//  - Scene formulas run in 32-bit floats from the integer local time converted to float, unless a
+//    formula names a double-precision constant; then that expression runs in double and is stored
+//    back into a float where the formula's result is used.
+//  - Integer division and remainder truncate toward zero; the remainder has the dividend's sign
+//    (C++ `/` and `%` already do this; Div and Rem only add guards for the cases C++ leaves undefined).
+//  - A float becomes an integer by dropping its fraction (TruncToInt). NaN and values outside the
+//    32-bit range give the x86 "integer indefinite" value INT32_MIN, as the conversion instruction
+//    the show was written against does, instead of C++'s undefined behaviour.
+//  - Sine and cosine are the runtime's double-precision functions, applied to the float argument and
+//    rounded back to float.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace show {
+
+// Radians per degree: the float nearest pi/180, used everywhere the show turns degrees into radians.
+inline constexpr float kRadiansPerDegree = 0.017453292f;
+// Degrees per radian for camera keys: 180/3.14 rather than 180/pi, so playback over-turns by 1.000507.
+inline constexpr float kDegreesPerRadianCamera = 57.32484f;
+// What a conversion of NaN or an out-of-range float yields (the x86 truncating conversion's result).
+inline constexpr int32_t kIntegerIndefinite = std::numeric_limits<int32_t>::min();
+
+// Drops the fraction (toward zero). Defined for every input: NaN or |v| >= 2^31 -> kIntegerIndefinite.
+inline int32_t TruncToInt(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return kIntegerIndefinite;
+  return static_cast<int32_t>(v);
+}
+inline int32_t TruncToInt(float v) { return TruncToInt(static_cast<double>(v)); }
+
+// Integer division truncating toward zero. Division by zero gives 0, INT32_MIN / -1 gives INT32_MIN.
+inline int32_t Div(int32_t a, int32_t b) {
+  if (b == 0) return 0;
+  if (b == -1) return a == std::numeric_limits<int32_t>::min() ? a : -a;
+  return a / b;
+}
+// Remainder with the dividend's sign. A zero divisor gives 0; INT32_MIN rem -1 gives 0.
+inline int32_t Rem(int32_t a, int32_t b) {
+  if (b == 0 || b == -1) return 0;
+  return a % b;
+}
+
+// The runtime's sine and cosine of a float argument, stored back as float.
+inline float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
+inline float Cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+
+// Low eight bits of an integer, as the screen overlays and the fog colour keep them.
+inline uint32_t LowByte(int32_t v) { return static_cast<uint32_t>(v) & 0xFFu; }
+
+// Packs alpha, red, green and blue (low eight bits of each) into 32-bit ARGB.
+inline uint32_t PackArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
+  return (LowByte(a) << 24) | (LowByte(r) << 16) | (LowByte(g) << 8) | LowByte(b);
+}
+
+}  // namespace show
