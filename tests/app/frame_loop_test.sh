@@ -11,8 +11,6 @@ trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
 fail=0
 
-xvfb() { xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$@"; }
-
 # 1. Plays to the end (about 170 ms of show, plus start-up).
 start=$(date +%s)
 timeout 120 bash -c "cd '$work' && SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '$brindle' --window --start 202900" \
@@ -27,13 +25,13 @@ cd "$work"
 "$brindle" --window --start 1000 &
 pid=\$!
 for i in \$(seq 1 600); do
-  if xdotool search --name Tesvar_Team_Test_Brindle >/dev/null 2>&1; then break; fi
+  if xdotool search --onlyvisible --name Tesvar_Team_Test_Brindle >/dev/null 2>&1; then break; fi
   sleep 0.1
 done
 sleep 1
-wid=\$(xdotool search --name Tesvar_Team_Test_Brindle | head -n 1)
+wid=\$(xdotool search --onlyvisible --name Tesvar_Team_Test_Brindle | head -n 1)
 xdotool windowfocus --sync "\$wid" 2>/dev/null
-xdotool key --window "\$wid" Escape
+xdotool key Escape
 for i in \$(seq 1 300); do
   if ! kill -0 \$pid 2>/dev/null; then break; fi
   sleep 0.1
@@ -41,7 +39,7 @@ done
 if kill -0 \$pid 2>/dev/null; then kill \$pid; echo "still running after Escape"; exit 3; fi
 wait \$pid
 EOS
-timeout 120 xvfb bash "$work/escape.sh" >"$work/esc.log" 2>&1
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/escape.sh" >"$work/esc.log" 2>&1
 rc=$?
 if [ $rc -ne 0 ]; then echo "escape: exit code $rc"; cat "$work/esc.log"; fail=1; fi
 

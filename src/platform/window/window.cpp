@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace win {
@@ -13,6 +14,12 @@ Window::~Window() {
 }
 
 bool Window::Create(const WindowOptions& options, std::string* error) {
+  // Without a display server to talk to (and no video driver asked for), say so before SDL probes.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    *error = "no display (set DISPLAY or WAYLAND_DISPLAY); use --shots for a machine without one";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display (") + SDL_GetError() + "); start it on a desktop, or use --shots for a machine without one";
     return false;
