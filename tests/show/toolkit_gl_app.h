@@ -1,0 +1,84 @@
+// A show object on the OpenGL device in a headless context (llvmpipe), with the start-up states the show
+// relies on (depth test, lighting, white ambient light) and its device objects, for pixel tests of the
+// drawing toolkit and the slot tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/demo_app.h"
+#include "platform/gpu/device.h"
+#include "platform/gpu/egl_headless.h"
+
+namespace toolkit_show {
+
+struct Rgb {
+  int r, g, b;
+};
+
+inline std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+  return o << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+class GlApp {
+ public:
+  // False (with the reason in *why) when no headless OpenGL 3.3 context can be made here.
+  bool Open(std::string* why, std::string dataDir = ".") {
+    gl_ = std::make_unique<HeadlessGl>();
+    if (!gl_->Create(why)) return false;
+    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, why);
+    if (!device_) return false;
+    ShowEnvironment env;
+    env.playAudio = false;
+    env.dataDir = std::move(dataDir);
+    app_ = std::make_unique<DemoApp>(*device_, env);
+    device_->SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+    device_->SetRenderState(gpu::RS_LIGHTING, 1);
+    device_->SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu);
+    app_->CreateDeviceObjects();
+    app_->SetProjection(60);
+    app_->SetViewMatrix(0, 0, 0, 0, 0, 0);
+    return true;
+  }
+  ~GlApp() {
+    app_.reset();
+    device_.reset();
+    gl_.reset();
+  }
+
+  DemoApp& app() { return *app_; }
+  gpu::Device& device() { return *device_; }
+
+  // A one-texel picture of the given colour in a texture slot.
+  void SolidTexture(int slot, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255, bool hasAlpha = false) {
+    const uint8_t texel[4] = {r, g, b, a};
+    device_->CreateTextureFromPixels({texel}, 1, 1, hasAlpha, &app_->textureTable[slot]);
+  }
+
+  void Capture() { frame_ = device_->ReadFrame(); }
+  Rgb At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * gpu::kFrameWidth + x) * 3;
+    return {frame_[i], frame_[i + 1], frame_[i + 2]};
+  }
+  const std::vector<uint8_t>& frame() const { return frame_; }
+
+ private:
+  std::unique_ptr<HeadlessGl> gl_;
+  std::unique_ptr<gpu::Device> device_;
+  std::unique_ptr<DemoApp> app_;
+  std::vector<uint8_t> frame_;
+};
+
+inline ::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tolerance = 3) {
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+      std::abs(got.b - want.b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << got << ", want " << want;
+}
+
+}  // namespace toolkit_show
