@@ -3,7 +3,7 @@
 //   app/device_objects.cpp   CreateDeviceObjects
 //   app/error_log.cpp        RecordMissingFile, LogError
 //   assets/tables.cpp        LoadTexture, LoadMesh, DrawMeshSubset, DrawMesh
-//   assets/loading.cpp       LoadShow, DrawLoadingScreen, FillTextTable
+//   assets/loading.cpp       LoadShow, DrawLoadingScreen
 //   assets/soundtrack.cpp    StartSoundtrack, GetShowTime, StopSoundtrack
 //   assets/camera.cpp        camera keys, path playback, poses, free camera
 //   render/transforms.cpp    SetViewMatrix, SetWorldMatrix, SetWorldMatrixScaled, SetProjection

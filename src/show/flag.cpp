@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "show/scene_arith.h"
+#include "show/show_math.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr float kPhaseX = 50.0f;
 constexpr float kPhaseY = 45.82734f;
 
 flag::Point PointFor(int i, int j, int rows, int columns, float a, float b) {
-  const float k = show::kDegToRad;
+  const float k = show::kRadiansPerDegree;
   const float f = flag::Coord(i, rows);
   const float g = flag::Coord(j, columns);
   const double fd = f;

@@ -2,7 +2,7 @@
 // by a phase, drawn as textured quads through the triangle batch.
 //
 // Point (i, j) of a grid of rows x columns, with f = i / rows and g = j / columns (angles in degrees
-// times kDegToRad, A = 50 phase, B = 45.82734 phase):
+// times 0.017453292, A = 50 phase, B = 45.82734 phase):
 //   x = 2.5 f cos(10 i + A) + 10.5 f cos(10 j + A) + 60 f
 //   y = 10.5 f cos(10 i + B) + 40 g
 //   z = 10.5 f cos(20 f^2 g) + 60 f

@@ -6,12 +6,12 @@
 
 #include "app/demo_app.h"
 #include "platform/math/crt_random.h"
-#include "show/scene_arith.h"
+#include "show/show_math.h"
 
 namespace scene6 {
 
 namespace {
-constexpr float k = show::kDegToRad;
+constexpr float k = show::kRadiansPerDegree;
 // The float value of 1/15000 and of 1/180.
 constexpr float kRollRate = 0.000066666667f;
 constexpr float kScanRate = 0.0055555557f;
@@ -61,10 +61,17 @@ int NoiseOffset(int r) { return ((r % 800) / 100) - 4; }
 
 namespace {
 
+// The stage-0 texture matrix that SetTextureTransform(0, scroll, 1) builds: (u, v) becomes (u, v + scroll).
+m3d::Mat4 ScrollMatrix(float scroll) {
+  m3d::Mat4 m;
+  m.m[2][1] = scroll;
+  return m;
+}
+
 // Draws every subset of the model under the current world matrix, each with the v scroll on the stage-0
 // texture transform except the unscrolled subset.
 void DrawScrolledModel(DemoApp& app, float scroll) {
-  const m3d::Mat4 scrollMatrix = show::TextureMatrix(0.0f, scroll, 1.0f);
+  const m3d::Mat4 scrollMatrix = ScrollMatrix(scroll);
   const uint32_t subsets = app.meshTable[scene6::kModelMesh].subsetCount;
   for (uint32_t i = 0; i < subsets; ++i) {
     app.device.SetTransform(gpu::TS_TEXTURE0, scrollMatrix);
@@ -81,7 +88,7 @@ void DrawScrolledModel(DemoApp& app, float scroll) {
 
 void DemoApp::DrawScene6(int32_t start) {
   using namespace scene6;
-  const int32_t t = showTimeMs - start;
+  const int32_t t = show::LocalTime(showTimeMs, start);
   const float roll = Roll(t);
   const float zc = ModelDepth(t);
   const float yaw = ModelYaw(t);
@@ -103,7 +110,7 @@ void DemoApp::DrawScene6(int32_t start) {
   // Green glow row: 13 glows on 8 places 100 apart, wrapping every 800 ms.
   UseAdditiveBlend();
   const float green = GlowGreen(t);
-  const float spin = 0.05f * static_cast<float>(t) * show::kDegToRad;
+  const float spin = 0.05f * static_cast<float>(t) * show::kRadiansPerDegree;
   for (int n = 0; n <= 12; ++n) {
     DrawQuad(kFlakeSlot, static_cast<float>(GlowX(t, n)), 100, 400, 0.6f, 0, spin, 1, 2, 0, green, 0);
   }

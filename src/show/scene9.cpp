@@ -1,3 +1,111 @@
-#include "app/demo_app.h"
+// Scene 9: a hundred cubes fly in one after the other and slide into a 10 x 10 mosaic in front of a
+// slowly turning backdrop, with a noise picture, a small picture and fades at both ends.
+#include "show/scene9.h"
 
-void DemoApp::DrawScene9(int32_t start) {}
+#include <cmath>
+
+#include "app/demo_app.h"
+#include "platform/math/crt_random.h"
+#include "show/show_math.h"
+
+namespace scene9 {
+
+Pose CellPose(int32_t t, int m, int c) {
+  const int j = m + kSide * c;
+  const int v = 100 * j;
+  const int32_t landing = 200 * j;
+  const float y0 = static_cast<float>(500 + 100 * c);
+  const float z0 = static_cast<float>(500 + 100 * m);
+
+  Pose pose;
+  pose.y = y0;
+  pose.z = z0;
+  if (t <= landing) {
+    if (v == 0) {
+      // Cell 0 lands at t = 0, where its flight formula is 0 / 0. Every other cell arrives at exactly
+      // this pose (theta = 0 at landing), so the landed pose is the one its motion continues from.
+      pose.phase = CellPhase::Landed;
+      return pose;
+    }
+    const float w = static_cast<float>(t) * 0.5f - static_cast<float>(v);
+    const double theta = static_cast<double>(w) * 1.57 / v * 8;
+    const double sinTheta = std::sin(theta);
+    const double cosTheta = std::cos(theta);
+    pose.x = static_cast<float>(10000 * sinTheta);
+    pose.y = static_cast<float>(sinTheta * (t / 100) + cosTheta * y0);
+    pose.z = static_cast<float>(cosTheta * z0);
+    pose.pitch = 0.1f * w;
+    pose.yaw = -0.1f * w;
+    pose.roll = 0.1f * w;
+    pose.phase = CellPhase::Flight;
+  } else if (t <= landing + 100) {
+    pose.phase = CellPhase::Landed;
+  } else if (t <= landing + 300) {
+    const int s = (t - landing - 100) / 2;
+    pose.x = static_cast<float>(60 * std::sin(0.0314 * s) + s * std::sin(0.0157 * s));
+    pose.phase = CellPhase::Sliding;
+  } else {
+    pose.x = 100.0f;
+    pose.phase = CellPhase::Resting;
+  }
+  return pose;
+}
+
+std::optional<int> FadeInAlpha(int32_t t) {
+  if (t < 510) return show::TruncToInt(255.0f - static_cast<float>(t) * 0.5f);
+  return std::nullopt;
+}
+
+std::optional<int> FadeOutAlpha(int32_t t) {
+  if (t > 20000) return show::TruncToInt(static_cast<float>(t - 20000) * 0.25f);
+  return std::nullopt;
+}
+
+int NoiseOffset(int r) { return ((r % 800) / 100) - 4; }
+
+}  // namespace scene9
+
+void DemoApp::DrawScene9(int32_t start) {
+  using namespace scene9;
+  const int32_t t = show::LocalTime(showTimeMs, start);
+  const float time = static_cast<float>(t);
+
+  UseLinearFiltering();
+  SetProjection(60);
+  ClearFrame(0.0f);
+  SetMaterialColor(1, 1, 1);
+  UseAdditiveBlend();
+  SetTextureTransform(0, 0, 1);
+  SetViewMatrix(0, 0, 300, 0, 0, 0);
+  DrawQuad(kBackdropSlot, 0, 0, 0, 1, 0, time * 0.0005f, 0.1f, 1, 1, 1, 1);
+
+  UseOpaque();
+  SetDoubleSided(true);
+  PlayCameraPath(time);
+  for (int m = 0; m < kSide; ++m) {
+    for (int c = 0; c < kSide; ++c) {
+      const Pose pose = CellPose(t, m, c);
+      SetWorldInversePose(pose.x, pose.y, pose.z, pose.pitch, pose.yaw, pose.roll);
+      // Each cube shows its own tenth of the texture in each direction.
+      SetTextureTransform(0.1f * static_cast<float>(m), 0.1f * static_cast<float>(c), 0.1f);
+      DrawMeshSubset(kCubeMesh, 0);
+    }
+  }
+
+  UseAdditiveBlend();
+  SetTextureTransform(0, 0, 1);
+  SetViewMatrix(0, 0, 300, 0, 0, 0);
+  const int r1 = m3d::Rand();
+  const int r2 = m3d::Rand();
+  DrawQuad(kNoiseSlot, static_cast<float>(NoiseOffset(r2)), static_cast<float>(NoiseOffset(r1)), 1, 0, 0, 0, 0.05f,
+           1, 1, 1, 1);
+
+  UseAlphaBlend();
+  SetDepthTest(false);
+  SetViewMatrix(0, 0, 0, 0, 0, 0);
+  DrawQuadXY(kPictureSlot, 33, -20, 100, static_cast<float>(tuning[1]) * show::kRadiansPerDegree, 0, 0, 1, 0.1f, 0.1f, 1, 1,
+             1);
+
+  if (const std::optional<int> alpha = FadeInAlpha(t)) DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
+  if (const std::optional<int> alpha = FadeOutAlpha(t)) DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
+}

@@ -22,6 +22,10 @@ namespace show {
 inline constexpr float kRadiansPerDegree = 0.017453292f;
 // Degrees per radian for camera keys: 180/3.14 rather than 180/pi, so playback over-turns by 1.000507.
 inline constexpr float kDegreesPerRadianCamera = 57.32484f;
+// Half and quarter turns as the scenes write them: 3.14 and 1.57 rather than pi and pi/2, so a car or
+// model turned by them stands about 0.09 degrees off the axis.
+inline constexpr float kRoughHalfTurn = 3.14f;
+inline constexpr float kRoughQuarterTurn = 1.57f;
 // What a conversion of NaN or an out-of-range float yields (the x86 truncating conversion's result).
 inline constexpr int32_t kIntegerIndefinite = std::numeric_limits<int32_t>::min();
 
@@ -44,15 +48,23 @@ inline int32_t Rem(int32_t a, int32_t b) {
   return a % b;
 }
 
+// A scene's local time showTimeMs - start, saturated to the 32-bit range instead of overflowing.
+inline int32_t LocalTime(int32_t showTimeMs, int32_t start) {
+  const int64_t t = static_cast<int64_t>(showTimeMs) - start;
+  if (t > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (t < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(t);
+}
+
 // The runtime's sine and cosine of a float argument, stored back as float.
 inline float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
 inline float Cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
 
 // Low eight bits of an integer, as the screen overlays and the fog colour keep them.
-inline uint32_t LowByte(int32_t v) { return static_cast<uint32_t>(v) & 0xFFu; }
+constexpr uint32_t LowByte(int32_t v) { return static_cast<uint32_t>(v) & 0xFFu; }
 
 // Packs alpha, red, green and blue (low eight bits of each) into 32-bit ARGB.
-inline uint32_t PackArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
+constexpr uint32_t PackArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
   return (LowByte(a) << 24) | (LowByte(r) << 16) | (LowByte(g) << 8) | LowByte(b);
 }
 

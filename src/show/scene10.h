@@ -1,0 +1,30 @@
+// Scene 10, sand figure and flag: the values of the scene as functions of its local time t (ms).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace scene10 {
+
+constexpr int32_t kStart = 170970;
+
+constexpr int kFigureMesh = 10;
+constexpr int kFlagSlot = 20;
+constexpr int kFlagSide = 50;              // 50 x 50 grid points
+constexpr uint32_t kFogColour = 0x00646400u;  // red 100, green 100, blue 0, alpha 0
+constexpr int32_t kPathOffset = 110000;    // camera path time = t + 110000
+
+// The black fades of the scene: in over the first 510 ms (255 - 0.5 t), out over the last 5.1 s
+// (0.05 (t - 27000)); a fade that is not drawn is empty.
+struct Fades {
+  std::optional<int> in;
+  std::optional<int> out;
+};
+Fades FadeAlphas(int32_t t);
+
+// Attenuation of the camera light: sin(0.025 t) 0.0005 + 0.0065.
+float LightAttenuation(int32_t t);
+// Phase of the flag: 0.01 t.
+float FlagPhase(int32_t t);
+
+}  // namespace scene10
