@@ -1,4 +1,109 @@
-#include "app/demo_app.h"
+// Scene 1: wireframe tube and logos.
+#include "show/scene1.h"
 
-void DemoApp::DrawScene1(int32_t start) {}
-void DemoApp::DrawFlakeFlight(uint32_t count, float speed, float gain, float size) {}
+#include <algorithm>
+
+#include "app/demo_app.h"
+#include "platform/math/crt_random.h"
+#include "show/show_math.h"
+
+namespace scene1 {
+
+float TubeTint(int32_t t) {
+  const int64_t T = t;
+  if (T < 2000) return 0.000025f * static_cast<float>(T);
+  if (T < 8000) return 0.05f;
+  return 0.05f + 0.00005f * static_cast<float>(T - 8000);
+}
+
+float FirstLogoLevel(int32_t t) {
+  const int64_t T = t;
+  if (T < 2000) return 0.00005f * static_cast<float>(T);
+  if (T < 8000) return 0.1f;
+  return 0.1f - 0.00005f * static_cast<float>(T - 8000);
+}
+
+float SecondLogoLevel(int32_t t) {
+  const int64_t T = t;
+  if (T < 3000) return 0.0f;
+  if (T < 5000) return 0.00005f * static_cast<float>(T - 3000);
+  if (T < 8000) return 0.1f;
+  return 0.1f - 0.00005f * static_cast<float>(T - 8000);
+}
+
+float TubeSwing(int32_t t) { return show::Sin(static_cast<float>(int64_t{t} + 4700) * 0.0002f); }
+
+float TubeRoll(int32_t t) { return 0.001f * static_cast<float>(t); }
+
+bool FlakesDrawn(int32_t t) { return t > 8000; }
+
+float FlakeSpeed(int32_t t) {
+  // 0.0033333334 is 1/300 in single precision.
+  return static_cast<float>(int64_t{t} - 8000) * 0.0033333334f;
+}
+
+float FlakeGain(int32_t t) { return static_cast<float>(int64_t{t} - 8500) * 0.01f; }
+
+LogoDepths LogoDepthsAt(int32_t t) {
+  const float c = 0.02f * static_cast<float>(t);  // computed once, shared by both logos
+  return {c + 20.0f, (200.0f - c) + 20.0f};
+}
+
+bool StepFlake(RandomPoint& flake, float speed) {
+  bool reseeded = false;
+  if (!(flake.z >= -2.0f)) {
+    const int r1 = m3d::Rand();
+    const int r2 = m3d::Rand();
+    flake.x = static_cast<float>(r1 % 80 - 40);
+    flake.y = static_cast<float>(r2 % 80 - 40);
+    flake.z = 150.0f;
+    reseeded = true;
+  }
+  flake.z = flake.z - speed;
+  return reseeded;
+}
+
+float FlakeOpacity(float gain, float d) { return gain * (1.0f - 0.007f * d); }
+
+}  // namespace scene1
+
+void DemoApp::DrawScene1(int32_t start) {
+  const int32_t t = show::LocalTime(showTimeMs, start);
+
+  UseLinearFiltering();
+  ClearFrame(0.65f);
+  UseAdditiveBlend();
+
+  const float f = scene1::TubeTint(t);
+  SetMaterialColor(0, f, f);
+  SetWireframe(true);
+  const float s = scene1::TubeSwing(t);
+  const float roll = scene1::TubeRoll(t);
+  SetWorldMatrix(0, 0, 50, 0, -s, roll);
+  DrawMeshSubset(1, 0);
+  SetWorldMatrix(0, 0, 50, 0, s, roll);
+  DrawMeshSubset(1, 0);
+  SetWireframe(false);
+
+  if (scene1::FlakesDrawn(t)) DrawFlakeFlight(25, scene1::FlakeSpeed(t), scene1::FlakeGain(t), 2.0f);
+
+  SetViewMatrix(0, 0, 0, 0, 0, 0);
+  const scene1::LogoDepths z = scene1::LogoDepthsAt(t);
+  const float m = scene1::FirstLogoLevel(t);
+  const float l = scene1::SecondLogoLevel(t);
+  DrawQuad(6, 0, 0, z.first, 0, 0, 0, 1, 0.25f, m, m, m);
+  DrawQuad(7, 0, 0, z.second, 0, 0, 0, 1, 0.25f, l, l, l);
+}
+
+void DemoApp::DrawFlakeFlight(uint32_t count, float speed, float gain, float size) {
+  if (count == 0) return;
+  const float q = size * 0.002f;
+  // The flight's state is the first `count` records of the shared random table.
+  const size_t n = std::min<size_t>(count, randomPoints.size());
+  for (size_t i = 0; i < n; ++i) {
+    RandomPoint& flake = randomPoints[i];
+    scene1::StepFlake(flake, speed);
+    DrawQuad(0, flake.x, flake.y, 150.0f - flake.z, 0, 0, 0, scene1::FlakeOpacity(gain, flake.z), q, 0.5f, 0.5f,
+             0.5f);
+  }
+}

@@ -1,3 +1,128 @@
-#include "app/demo_app.h"
+// Scene 5: town and aircraft models.
+#include "show/scene5.h"
 
-void DemoApp::DrawScene5(int32_t start) {}
+#include "app/demo_app.h"
+#include "show/show_math.h"
+
+namespace scene5 {
+
+View ViewAt(int32_t t) {
+  const float tf = static_cast<float>(t);
+  // 0.00014285714 is 1/7000 and 0.014285714 is 1/70, in single precision.
+  if (t < kCutTime) return {0, 0, 400, tf * 0.00014285714f, -0.000125f * tf, -0.0005f * tf};
+  // 3.5 is a double constant: the tilt is computed in double and stored as float.
+  const float tilt = static_cast<float>(3.5 - static_cast<double>(tf * 0.00014285714f));
+  return {0, -150, 400 - tf * 0.014285714f, tilt, 0, show::kRoughHalfTurn};
+}
+
+float Brightness(int32_t t) {
+  const int64_t T = t;
+  if (T <= 13000) return 1.0f;
+  // 0.00033333333 is 1/3000 in single precision.
+  return 1.0f - static_cast<float>(T - 13000) * 0.00033333333f;
+}
+
+uint32_t FogColour(int32_t t) {
+  if (t >= 5000) return show::PackArgb(0, 125, 150, 100);
+  const float tf = static_cast<float>(t);
+  const int32_t red = show::TruncToInt(200.0f - 0.015f * tf);
+  const int32_t green = show::TruncToInt(200.0f - 0.01f * tf);
+  const int32_t blue = show::TruncToInt(250.0f - 0.03f * tf);
+  return show::PackArgb(0, red, green, blue);
+}
+
+float FogEnd(int32_t t) {
+  if (t >= 5000) return 1200.0f;
+  return 2000.0f - 0.16f * static_cast<float>(t);
+}
+
+float FlashLevel(int32_t t, bool* drawn) {
+  const int64_t T = t;
+  *drawn = true;
+  if (T < 1000) return 1.0f - 0.001f * static_cast<float>(T);
+  if (T > 7900 && T < 8000) return 0.01f * static_cast<float>(T - 7900);
+  // 0.7 is a double constant.
+  if (T >= 8000 && T < 8500) return static_cast<float>(0.7 - static_cast<double>(0.002f * static_cast<float>(T - 8000)));
+  *drawn = false;
+  return 0.0f;
+}
+
+int32_t InversionLevel(int32_t t, bool* drawn) {
+  *drawn = t >= 8000 && t < 10040;
+  if (!*drawn) return 0;
+  return show::TruncToInt(255.0f - 0.125f * static_cast<float>(t - 8000));
+}
+
+int32_t FadeAlpha(int32_t t, bool* drawn) {
+  *drawn = t > 16490;
+  if (!*drawn) return 0;
+  return show::TruncToInt(0.5f * static_cast<float>(int64_t{t} - 16490));
+}
+
+}  // namespace scene5
+
+void DemoApp::DrawScene5(int32_t start) {
+  const int32_t t = show::LocalTime(showTimeMs, start);
+  const float tf = static_cast<float>(t);
+
+  // No filtering preset: the scene draws with the linear filtering the scenes before it left.
+  ClearFrame(0);
+
+  const scene5::View view = scene5::ViewAt(t);
+  SetViewMatrix(view.x, view.y, view.z, view.rx, view.ry, view.rz);
+
+  const float d = scene5::Brightness(t);
+  SetMaterialColor(d, d, d);
+  SetFog(scene5::FogColour(t), scene5::kFogStart, scene5::FogEnd(t));
+  UseOpaque();
+
+  // Town section.
+  SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  DrawMeshSubset(3, 20);
+
+  // Grass floor, ten repeats across, scrolling along v.
+  SetTextureTransform(0, 0.005f * tf, 10);
+  DrawQuad(9, 0, -500, 0, show::kRoughQuarterTurn, 0, 0, 1, 20, 1, 1, 1);
+  SetTextureTransform(0, 0, 1);
+
+  // The two aircraft; each propeller (subset 1) turns both ways about a hub 17 units below the
+  // model's origin.
+  const float e = -0.001f * tf;
+  const float h = 0.001f * tf;
+  UseOpaque();
+  SetWorldMatrix(-50, -100, -50, 0, show::kRoughHalfTurn, 0);
+  DrawMeshSubset(2, 0);
+  UseAlphaBlend();
+  SetWorldMatrix(17.0f * show::Sin(e) - 50.0f, 17.0f * show::Cos(e) - 117.0f, -50, 0, show::kRoughHalfTurn, e);
+  DrawMeshSubset(2, 1);
+  SetWorldMatrix(17.0f * show::Sin(h) - 50.0f, 17.0f * show::Cos(h) - 117.0f, -50, 0, show::kRoughHalfTurn, h);
+  DrawMeshSubset(2, 1);
+
+  UseOpaque();
+  SetWorldMatrix(50, 100, 100, 0, show::kRoughHalfTurn, 0);
+  DrawMeshSubset(2, 0);
+  UseAlphaBlend();
+  SetWorldMatrix(17.0f * show::Sin(e) + 50.0f, 17.0f * show::Cos(e) + 83.0f, 100, 0, show::kRoughHalfTurn, e);
+  DrawMeshSubset(2, 1);
+  SetWorldMatrix(17.0f * show::Sin(h) + 50.0f, 17.0f * show::Cos(h) + 83.0f, 100, 0, show::kRoughHalfTurn, h);
+  DrawMeshSubset(2, 1);
+
+  SetViewMatrix(0, 0, 0, 0, 0, 0);
+
+  bool flashDrawn = false;
+  const float w = scene5::FlashLevel(t, &flashDrawn);
+  if (flashDrawn) {
+    UseAdditiveBlend();
+    DrawQuad(18, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
+  }
+
+  bool inverted = false;
+  const int32_t c = scene5::InversionLevel(t, &inverted);
+  if (inverted) InvertScreenRect(0, 0, 800, 600, 255, c, c, c);
+
+  bool fading = false;
+  const int32_t a = scene5::FadeAlpha(t, &fading);
+  if (fading) DrawScreenRect(0, 0, 800, 600, a, 0, 0, 0);
+
+  device.SetRenderState(gpu::RS_FOGENABLE, 0);
+}

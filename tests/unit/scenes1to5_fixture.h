@@ -1,0 +1,114 @@
+// The show on the null device for the logic tests of the camera, the timeline, Scenes 1 to 5 and the
+// car explosion: the recorded draws and the device state are examined instead of pixels.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/demo_app.h"
+#include "platform/gpu/device.h"
+#include "platform/math/crt_random.h"
+
+namespace scenes_test {
+
+struct NullShow {
+  int32_t clockMs = 0;
+  std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
+  std::unique_ptr<DemoApp> owner = MakeApp();
+  DemoApp& app = *owner;
+
+  std::unique_ptr<DemoApp> MakeApp() {
+    ShowEnvironment env;
+    env.playAudio = false;
+    env.virtualClockMs = &clockMs;
+    auto a = std::make_unique<DemoApp>(*device, env);
+    a->CreateDeviceObjects();
+    device->TakeDrawRecords();
+    return a;
+  }
+
+  // A 4x4 texture in `slot`, so that draws with it can be told apart.
+  const gpu::Texture* MakeTexture(int slot) {
+    device->CreateTexture(4, 4, 1, 0, gpu::FMT_A8R8G8B8, gpu::POOL_MANAGED, &app.textureTable[slot]);
+    return app.textureTable[slot].get();
+  }
+
+  // A mesh of `subsets` one-triangle subsets in `slot`, without textures.
+  void MakeMesh(int slot, uint32_t subsets) {
+    gpu::MeshGeometry g;
+    const uint32_t stride = gpu::FvfStride(g.fvf);
+    g.vertexCount = 3 * subsets;
+    g.vertices.assign(static_cast<size_t>(stride) * g.vertexCount, 0);
+    for (uint32_t v = 0; v < g.vertexCount; ++v) {
+      const float pos[3] = {static_cast<float>(v % 3), static_cast<float>((v + 1) % 3), 1.0f};
+      std::memcpy(&g.vertices[static_cast<size_t>(v) * stride], pos, sizeof pos);
+      g.indices.push_back(v);
+    }
+    for (uint32_t s = 0; s < subsets; ++s) g.subsets.push_back({3 * s, 3});
+    MeshSlot& m = app.meshTable[static_cast<size_t>(slot)];
+    device->CreateMesh(g, &m.mesh);
+    m.subsetTextures.clear();
+    m.subsetTextures.resize(subsets);
+    m.subsetCount = subsets;
+  }
+
+  // One frame of a scene at local time t, outside the timeline.
+  void Frame(void (DemoApp::*draw)(int32_t), int32_t start, int32_t t) {
+    app.showTimeMs = start + t;
+    (app.*draw)(start);
+  }
+
+  // One frame of the whole show at a show time.
+  void ShowFrame(int32_t ms) {
+    clockMs = ms;
+    app.RenderShow();
+  }
+
+  std::vector<gpu::DrawRecord> Draws() { return device->TakeDrawRecords(); }
+
+  uint32_t State(uint32_t state) const {
+    uint32_t v = 0;
+    device->GetRenderState(state, &v);
+    return v;
+  }
+  m3d::Mat4 Transform(uint32_t type) const {
+    m3d::Mat4 m;
+    device->GetTransform(type, &m);
+    return m;
+  }
+};
+
+inline uint32_t StateOf(const gpu::DrawRecord& d, uint32_t state) {
+  return state < d.renderStates.size() ? d.renderStates[state] : 0xDEADBEEFu;
+}
+
+// Where a draw's world transform puts the object's origin.
+inline m3d::Vec3 Origin(const gpu::DrawRecord& d) { return {d.world.m[3][0], d.world.m[3][1], d.world.m[3][2]}; }
+
+// The length of the world transform's first row: the quad's horizontal scale (times 500 units).
+inline float ScaleX(const gpu::DrawRecord& d) {
+  const float* r = d.world.m[0];
+  return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+}
+inline float ScaleY(const gpu::DrawRecord& d) {
+  const float* r = d.world.m[1];
+  return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+}
+
+inline bool IsQuad(const gpu::DrawRecord& d) { return d.fvf == 0x142 && d.type == gpu::PT_TRIANGLELIST; }
+inline bool IsScreenRect(const gpu::DrawRecord& d) { return d.fvf == 0x44; }
+
+// How many values the shared generator gave out since `before` was copied from it.
+inline int DrawsSince(m3d::CrtRandom before, int limit = 4096) {
+  const uint32_t now = m3d::SharedRandom().State();
+  for (int n = 0; n <= limit; ++n) {
+    if (before.State() == now) return n;
+    before.Next();
+  }
+  return -1;
+}
+
+}  // namespace scenes_test
