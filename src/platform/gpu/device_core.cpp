@@ -1,0 +1,499 @@
+#include "platform/gpu/device_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace gpu {
+namespace {
+
+constexpr uint32_t kMaxVertexBufferBytes = 256u * 1024u * 1024u;
+
+bool SameMatrix(const m3d::Mat4& a, const m3d::Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+
+bool SameLight(const Light& a, const Light& b) { return std::memcmp(&a, &b, sizeof(Light)) == 0; }
+
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", v);
+  return buf;
+}
+
+// The on-screen winding and its cull state share nothing with the program, so a cull change need not
+// pick a new program; everything else a draw depends on is in the groups below.
+uint32_t TransformGroups(int slot) {
+  if (slot == kTransformSlotWorld) return kDirtyWorld;
+  if (slot == kTransformSlotView) return kDirtyView | kDirtyLights;  // lights are kept in eye space
+  if (slot == kTransformSlotProjection) return kDirtyProjection;
+  if (slot == kTransformSlotTexture0) return kDirtyTexMatrix;
+  return 0;
+}
+
+}  // namespace
+
+DeviceCore::DeviceCore(std::unique_ptr<Backend> backend)
+    : state_(DeviceState::Initial()), backend_(std::move(backend)), link_(std::make_shared<DeviceLink>()) {
+  link_->core = this;
+}
+
+DeviceCore::~DeviceCore() {
+  // Objects still alive from here on must not reach back; the backend's own objects go with it.
+  link_->core = nullptr;
+}
+
+void DeviceCore::Report(const std::string& what) {
+  if (!reported_.insert(what).second) return;
+  unsupported_.push_back(what);
+  std::fprintf(stderr, "gpu: %s is stored but not reproduced\n", what.c_str());
+}
+
+// ---- render and stage states ----
+
+HRESULT DeviceCore::SetRenderState(uint32_t state, uint32_t value) {
+  if (state >= RS_COUNT) return E_FAIL;
+  if (!RenderStateReproduced(state, value)) Report("render state " + RenderStateName(state) + " = " + Hex(value));
+  if (Recording()) {
+    recording_->values.renderStates[state] = value;
+    recording_->Add({Kind::RenderState, state});
+    return S_OK;
+  }
+  if (state_.renderStates[state] != value) {
+    state_.renderStates[state] = value;
+    dirty_ |= RenderStateGroups(state);
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetRenderState(uint32_t state, uint32_t* value) const {
+  if (state >= RS_COUNT || value == nullptr) return E_FAIL;
+  *value = state_.renderStates[state];
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (stage >= kMaxStages || type >= TSS_COUNT) return E_FAIL;
+  if (!StageStateReproduced(stage, type, value)) {
+    Report("stage " + std::to_string(stage) + " state " + StageStateName(type) + " = " + Hex(value));
+  }
+  if (Recording()) {
+    recording_->values.stageStates[stage][type] = value;
+    recording_->Add({Kind::StageState, stage, type});
+    return S_OK;
+  }
+  if (state_.stageStates[stage][type] != value) {
+    state_.stageStates[stage][type] = value;
+    dirty_ |= StageStateGroups(stage, type);
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const {
+  if (stage >= kMaxStages || type >= TSS_COUNT || value == nullptr) return E_FAIL;
+  *value = state_.stageStates[stage][type];
+  return S_OK;
+}
+
+// ---- transforms, material, lights, viewport ----
+
+HRESULT DeviceCore::SetTransform(uint32_t type, const m3d::Mat4& m) {
+  const int slot = TransformSlot(type);
+  if (slot < 0) return E_FAIL;
+  if (Recording()) {
+    recording_->values.transforms[slot] = m;
+    recording_->Add({Kind::Transform, static_cast<uint32_t>(slot)});
+    return S_OK;
+  }
+  if (!SameMatrix(state_.transforms[slot], m)) {
+    state_.transforms[slot] = m;
+    dirty_ |= TransformGroups(slot);
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetTransform(uint32_t type, m3d::Mat4* m) const {
+  const int slot = TransformSlot(type);
+  if (slot < 0 || m == nullptr) return E_FAIL;
+  *m = state_.transforms[slot];
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetMaterial(const Material& m) {
+  if (Recording()) {
+    recording_->values.material = m;
+    recording_->Add({Kind::Material});
+    return S_OK;
+  }
+  if (std::memcmp(&state_.material, &m, sizeof m) != 0) {
+    state_.material = m;
+    dirty_ |= kDirtyMaterial;
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetMaterial(Material* m) const {
+  if (m == nullptr) return E_FAIL;
+  *m = state_.material;
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetLight(uint32_t index, const Light& l) {
+  if (index >= kMaxLights || l.Type < LIGHT_POINT || l.Type > LIGHT_DIRECTIONAL) return E_FAIL;
+  if (Recording()) {
+    recording_->values.lights[index] = l;
+    recording_->Add({Kind::Light, index});
+    return S_OK;
+  }
+  if (!SameLight(state_.lights[index], l)) {
+    state_.lights[index] = l;
+    dirty_ |= kDirtyLights;
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetLight(uint32_t index, Light* l) const {
+  if (index >= kMaxLights || l == nullptr) return E_FAIL;
+  *l = state_.lights[index];
+  return S_OK;
+}
+
+HRESULT DeviceCore::LightEnable(uint32_t index, bool on) {
+  if (index >= kMaxLights) return E_FAIL;
+  if (Recording()) {
+    recording_->values.lightEnabled[index] = on;
+    recording_->Add({Kind::LightEnable, index});
+    return S_OK;
+  }
+  if (state_.lightEnabled[index] != on) {
+    state_.lightEnabled[index] = on;
+    dirty_ |= kDirtyLights | kDirtyShaderKey;
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetLightEnable(uint32_t index, bool* on) const {
+  if (index >= kMaxLights || on == nullptr) return E_FAIL;
+  *on = state_.lightEnabled[index];
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetViewport(const Viewport& vp) {
+  // The viewport must lie inside the 800x600 frame.
+  if (uint64_t{vp.X} + vp.Width > kFrameWidth || uint64_t{vp.Y} + vp.Height > kFrameHeight) return E_FAIL;
+  if (Recording()) {
+    recording_->values.viewport = vp;
+    recording_->Add({Kind::Viewport});
+    return S_OK;
+  }
+  if (std::memcmp(&state_.viewport, &vp, sizeof vp) != 0) {
+    state_.viewport = vp;
+    dirty_ |= kDirtyViewport;
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetViewport(Viewport* vp) const {
+  if (vp == nullptr) return E_FAIL;
+  *vp = state_.viewport;
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetTexture(uint32_t stage, Texture* tex) {
+  if (stage >= kMaxStages) return E_FAIL;
+  if (tex != nullptr) {  // only textures of this device
+    auto* base = dynamic_cast<TextureBase*>(tex);
+    if (base == nullptr || base->Link() != link_.get()) return E_FAIL;
+  }
+  if (Recording()) {
+    recording_->values.textures[stage] = tex;
+    recording_->Add({Kind::Texture, stage});
+    return S_OK;
+  }
+  Texture*& slot = state_.textures[stage];
+  if (slot != tex) {
+    if (stage == 0) dirty_ |= kDirtyTexture | ((slot == nullptr) != (tex == nullptr) ? uint32_t{kDirtyShaderKey} : 0u);
+    slot = tex;
+  }
+  return S_OK;
+}
+
+Texture* DeviceCore::GetTexture(uint32_t stage) const { return stage < kMaxStages ? state_.textures[stage] : nullptr; }
+
+// ---- resources ----
+
+HRESULT DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                                  uint32_t pool, std::unique_ptr<Texture>* out) {
+  if (out == nullptr) return E_FAIL;
+  out->reset();
+  const uint32_t maxSide = backend_->MaxTextureSize();
+  if (width == 0 || height == 0 || width > maxSide || height > maxSide || BytesPerTexel(format) == 0) return E_FAIL;
+  const uint32_t full = FullMipCount(width, height);
+  levels = levels == 0 ? full : std::min(levels, full);
+  *out = backend_->NewTexture(link_, width, height, levels, format);
+  return *out ? S_OK : E_FAIL;
+}
+
+HRESULT DeviceCore::CreateTextureFromPixels(const std::vector<const uint8_t*>& levels, uint32_t width,
+                                            uint32_t height, bool hasAlpha, std::unique_ptr<Texture>* out) {
+  if (out == nullptr) return E_FAIL;
+  out->reset();
+  const uint32_t maxSide = backend_->MaxTextureSize();
+  if (width == 0 || height == 0 || width > maxSide || height > maxSide) return E_FAIL;
+  if (levels.empty() || levels.size() > FullMipCount(width, height)) return E_FAIL;
+  for (const uint8_t* level : levels) {
+    if (level == nullptr) return E_FAIL;
+  }
+  *out = backend_->NewTextureFromPixels(link_, levels, width, height, hasAlpha);
+  return *out ? S_OK : E_FAIL;
+}
+
+HRESULT DeviceCore::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                       std::unique_ptr<VertexBuffer>* out) {
+  if (out == nullptr) return E_FAIL;
+  out->reset();
+  if (length == 0 || length > kMaxVertexBufferBytes) return E_FAIL;
+  *out = backend_->NewVertexBuffer(link_, length, fvf);
+  return *out ? S_OK : E_FAIL;
+}
+
+HRESULT DeviceCore::CreateMesh(const MeshGeometry& g, std::unique_ptr<Mesh>* out) {
+  if (out == nullptr) return E_FAIL;
+  out->reset();
+  const FvfLayout layout = DecodeFvf(g.fvf);
+  if (!layout.valid || !layout.hasPosition || layout.pretransformed) return E_FAIL;
+  if (g.vertexCount == 0 || uint64_t{g.vertexCount} * layout.stride > g.vertices.size()) return E_FAIL;
+  if (g.vertices.size() > kMaxVertexBufferBytes || g.indices.size() > kMaxVertexBufferBytes / 4) return E_FAIL;
+  for (uint32_t index : g.indices) {
+    if (index >= g.vertexCount) return E_FAIL;
+  }
+  for (const MeshGeometry::Range& r : g.subsets) {
+    if (uint64_t{r.firstIndex} + r.indexCount > g.indices.size()) return E_FAIL;
+  }
+  *out = backend_->NewMesh(link_, g);
+  return *out ? S_OK : E_FAIL;
+}
+
+void DeviceCore::ForgetMesh(const Mesh* mesh) { backend_->ResourceGone(); }
+
+void DeviceCore::ForgetTexture(const Texture* texture) {
+  backend_->ResourceGone();
+  for (Texture*& t : state_.textures) {
+    if (t == texture) {
+      t = nullptr;
+      dirty_ |= kDirtyTexture | kDirtyShaderKey;
+    }
+  }
+  auto forget = [texture](StateBlock& b) {
+    for (Texture*& t : b.values.textures) {
+      if (t == texture) t = nullptr;
+    }
+  };
+  for (auto& b : blocks_) forget(*b);
+  if (recording_) forget(*recording_);
+}
+
+void DeviceCore::ForgetVertexBuffer(const VertexBuffer* vb) {
+  backend_->ResourceGone();
+  if (state_.streamSource == vb) state_.streamSource = nullptr;
+  auto forget = [vb](StateBlock& b) {
+    if (b.values.streamSource == vb) b.values.streamSource = nullptr;
+  };
+  for (auto& b : blocks_) forget(*b);
+  if (recording_) forget(*recording_);
+}
+
+// ---- drawing ----
+
+HRESULT DeviceCore::SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t stride) {
+  if (stream != 0) return E_FAIL;  // one stream
+  if (vb != nullptr) {  // only buffers of this device
+    auto* base = dynamic_cast<VertexBufferBase*>(vb);
+    if (base == nullptr || base->Link() != link_.get()) return E_FAIL;
+  }
+  if (Recording()) {
+    recording_->values.streamSource = vb;
+    recording_->values.streamStride = stride;
+    recording_->Add({Kind::StreamSource});
+    return S_OK;
+  }
+  state_.streamSource = vb;
+  state_.streamStride = stride;
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetVertexShader(uint32_t fvf) {
+  const FvfLayout layout = DecodeFvf(fvf);
+  if (!layout.valid || !layout.hasPosition) Report("vertex format " + Hex(fvf));
+  if (Recording()) {
+    recording_->values.vertexShader = fvf;
+    recording_->Add({Kind::VertexShader});
+    return S_OK;
+  }
+  if (state_.vertexShader != fvf) {
+    state_.vertexShader = fvf;
+    dirty_ |= kDirtyShaderKey;
+  }
+  return S_OK;
+}
+
+HRESULT DeviceCore::SetPixelShader(uint32_t handle) {
+  if (handle != 0) Report("pixel shader " + Hex(handle));
+  if (Recording()) {
+    recording_->values.pixelShader = handle;
+    recording_->Add({Kind::PixelShader});
+    return S_OK;
+  }
+  state_.pixelShader = handle;
+  return S_OK;
+}
+
+void DeviceCore::Draw(const DrawCall& call) {
+  ++stats_.drawCalls;
+  stats_.primitives += call.primitiveCount;
+  backend_->Draw(call, state_, dirty_);
+  dirty_ = 0;
+}
+
+HRESULT DeviceCore::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+  if (type < PT_POINTLIST || type > PT_TRIANGLEFAN) return E_FAIL;
+  if (primitiveCount == 0) return S_OK;
+  const uint64_t vertexCount = VertexCountFor(type, primitiveCount);
+  const FvfLayout layout = DecodeFvf(state_.vertexShader);
+  if (!layout.valid || !layout.hasPosition) return E_FAIL;
+  auto* vb = static_cast<VertexBufferBase*>(state_.streamSource);
+  if (vb == nullptr || state_.streamStride < layout.stride) return E_FAIL;
+  const uint64_t end = (uint64_t{startVertex} + vertexCount - 1) * state_.streamStride + layout.stride;
+  if (end > vb->Size()) return E_FAIL;
+  DrawCall call;
+  call.type = type;
+  call.primitiveCount = primitiveCount;
+  call.vertexCount = static_cast<uint32_t>(vertexCount);
+  call.fvf = state_.vertexShader;
+  call.layout = layout;
+  call.vertexBuffer = vb;
+  call.stride = state_.streamStride;
+  call.startVertex = startVertex;
+  Draw(call);
+  return S_OK;
+}
+
+HRESULT DeviceCore::DrawMeshSubset(MeshBase& mesh, uint32_t subset) {
+  if (subset >= mesh.SubsetCount()) return S_OK;
+  const MeshGeometry::Range& r = mesh.Subset(subset);
+  const uint32_t triangles = r.indexCount / 3;
+  if (triangles == 0) return S_OK;
+  DrawCall call;
+  call.type = PT_TRIANGLELIST;
+  call.primitiveCount = triangles;
+  call.vertexCount = triangles * 3;
+  call.fvf = mesh.VertexFormat();
+  call.layout = DecodeFvf(call.fvf);
+  call.mesh = &mesh;
+  call.firstIndex = r.firstIndex;
+  Draw(call);
+  return S_OK;
+}
+
+HRESULT DeviceCore::Clear(uint32_t count, const void* rects, uint32_t flags, uint32_t color, float z,
+                          uint32_t stencil) {
+  if (count != 0 && rects != nullptr) Report("Clear with rectangles (the whole viewport is cleared)");
+  if (flags & CLEAR_STENCIL) Report("Clear of the stencil buffer");
+  backend_->Clear(state_, flags, color, std::clamp(z, 0.0f, 1.0f));
+  return S_OK;
+}
+
+HRESULT DeviceCore::Present() {
+  backend_->Present();
+  return S_OK;
+}
+
+HRESULT DeviceCore::GetDeviceCaps(Caps* caps) const {
+  if (caps == nullptr) return E_FAIL;
+  caps->MaxTextureWidth = backend_->MaxTextureSize();
+  caps->MaxTextureHeight = backend_->MaxTextureSize();
+  return S_OK;
+}
+
+std::vector<uint8_t> DeviceCore::ReadFrame() { return backend_->ReadFrame(); }
+
+std::vector<DrawRecord> DeviceCore::TakeDrawRecords() { return backend_->TakeDrawRecords(); }
+
+// ---- state blocks ----
+
+void DeviceCore::StateBlock::Add(Entry e) {
+  if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
+}
+
+HRESULT DeviceCore::BeginStateBlock() {
+  if (Recording()) return E_FAIL;
+  recording_ = std::make_unique<StateBlock>();
+  recording_->values = state_;
+  return S_OK;
+}
+
+HRESULT DeviceCore::EndStateBlock(StateBlockHandle* handle) {
+  if (!Recording() || handle == nullptr) return E_FAIL;
+  blocks_.push_back(std::move(recording_));
+  *handle = static_cast<StateBlockHandle>(blocks_.size());
+  return S_OK;
+}
+
+DeviceCore::StateBlock* DeviceCore::Block(StateBlockHandle handle) {
+  if (handle == 0 || handle > blocks_.size()) return nullptr;
+  return blocks_[handle - 1].get();
+}
+
+void DeviceCore::CopyEntry(const Entry& e, const DeviceState& from, DeviceState& to) const {
+  switch (e.kind) {
+    case Kind::RenderState: to.renderStates[e.a] = from.renderStates[e.a]; break;
+    case Kind::StageState: to.stageStates[e.a][e.b] = from.stageStates[e.a][e.b]; break;
+    case Kind::Transform: to.transforms[e.a] = from.transforms[e.a]; break;
+    case Kind::Material: to.material = from.material; break;
+    case Kind::Light: to.lights[e.a] = from.lights[e.a]; break;
+    case Kind::LightEnable: to.lightEnabled[e.a] = from.lightEnabled[e.a]; break;
+    case Kind::Viewport: to.viewport = from.viewport; break;
+    case Kind::Texture: to.textures[e.a] = from.textures[e.a]; break;
+    case Kind::StreamSource:
+      to.streamSource = from.streamSource;
+      to.streamStride = from.streamStride;
+      break;
+    case Kind::VertexShader: to.vertexShader = from.vertexShader; break;
+    case Kind::PixelShader: to.pixelShader = from.pixelShader; break;
+  }
+}
+
+HRESULT DeviceCore::ApplyEntry(const Entry& e, const DeviceState& from) {
+  switch (e.kind) {
+    case Kind::RenderState: return SetRenderState(e.a, from.renderStates[e.a]);
+    case Kind::StageState: return SetTextureStageState(e.a, e.b, from.stageStates[e.a][e.b]);
+    case Kind::Transform: return SetTransform(TransformTypeOfSlot(static_cast<int>(e.a)), from.transforms[e.a]);
+    case Kind::Material: return SetMaterial(from.material);
+    case Kind::Light: return SetLight(e.a, from.lights[e.a]);
+    case Kind::LightEnable: return LightEnable(e.a, from.lightEnabled[e.a]);
+    case Kind::Viewport: return SetViewport(from.viewport);
+    case Kind::Texture: return SetTexture(e.a, from.textures[e.a]);
+    case Kind::StreamSource: return SetStreamSource(0, from.streamSource, from.streamStride);
+    case Kind::VertexShader: return SetVertexShader(from.vertexShader);
+    case Kind::PixelShader: return SetPixelShader(from.pixelShader);
+  }
+  return E_FAIL;
+}
+
+HRESULT DeviceCore::CaptureStateBlock(StateBlockHandle handle) {
+  StateBlock* block = Block(handle);
+  if (block == nullptr || Recording()) return E_FAIL;
+  for (const Entry& e : block->entries) CopyEntry(e, state_, block->values);
+  return S_OK;
+}
+
+HRESULT DeviceCore::ApplyStateBlock(StateBlockHandle handle) {
+  StateBlock* block = Block(handle);
+  if (block == nullptr || Recording()) return E_FAIL;
+  for (const Entry& e : block->entries) ApplyEntry(e, block->values);
+  return S_OK;
+}
+
+// ---- factories ----
+
+std::unique_ptr<Device> CreateNullDevice() { return std::make_unique<DeviceCore>(CreateNullBackend()); }
+
+}  // namespace gpu

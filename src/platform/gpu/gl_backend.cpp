@@ -1,0 +1,788 @@
+// The OpenGL 3.3 core executor.
+//
+// The frame is our own 800x600 RGBA8 + 16-bit depth framebuffer, stored top row first: screen row
+// y is framebuffer row y. GL window coordinates therefore equal the device's screen coordinates
+// (plus the half-pixel shift the program adds), so triangles keep their on-screen winding and
+// llvmpipe's edge rule matches the top-left fill rule. The alpha channel stays 1, as the original
+// X8R8G8B8 frame reads. Present flips the frame into the window.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gpu/backend.h"
+#include "platform/gpu/device_core.h"
+#include "platform/gpu/gl_api.h"
+#include "platform/gpu/gl_programs.h"
+
+namespace gpu {
+namespace {
+
+constexpr GLenum kUploadUnit = GL_TEXTURE1;  // texture uploads happen here, away from drawing's unit 0
+
+// One row per blend factor value.
+GLenum BlendFactor(uint32_t v) {
+  switch (v) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;           // the frame's alpha reads 1
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;  // not reproduced (reported)
+  }
+}
+
+GLenum BlendEquation(uint32_t v) {
+  switch (v) {
+    case 2: return GL_FUNC_SUBTRACT;
+    case 3: return GL_FUNC_REVERSE_SUBTRACT;
+    case 4: return GL_MIN;
+    case 5: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum CompareFunc(uint32_t v) {
+  switch (v) {
+    case CMP_NEVER: return GL_NEVER;
+    case CMP_LESS: return GL_LESS;
+    case CMP_EQUAL: return GL_EQUAL;
+    case CMP_LESSEQUAL: return GL_LEQUAL;
+    case CMP_GREATER: return GL_GREATER;
+    case CMP_NOTEQUAL: return GL_NOTEQUAL;
+    case CMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum PrimitiveMode(PrimitiveType t) {
+  switch (t) {
+    case PT_POINTLIST: return GL_POINTS;
+    case PT_LINELIST: return GL_LINES;
+    case PT_LINESTRIP: return GL_LINE_STRIP;
+    case PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+GLenum AddressMode(uint32_t v) {
+  switch (v) {
+    case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case 4: return GL_CLAMP_TO_BORDER;
+    case 5: return GL_CLAMP_TO_EDGE;  // mirror once: not reproduced (reported)
+    default: return GL_REPEAT;
+  }
+}
+
+struct GlFormat {
+  GLenum internal, format, type;
+  bool alphaOne;  // alpha reads 1
+};
+
+GlFormat FormatOf(Format f) {
+  switch (f) {
+    case FMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};
+    case FMT_X8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true};
+    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+  }
+}
+
+// ---- resources ----
+
+class GlTexture final : public TextureBase {
+ public:
+  GlTexture(std::shared_ptr<DeviceLink> link, uint32_t width, uint32_t height, uint32_t levels, Format format)
+      : TextureBase(std::move(link), width, height, levels, format) {
+    const GlFormat f = FormatOf(format);
+    glGenTextures(1, &name_);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    if (f.alphaOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  ~GlTexture() override {
+    if (link_->core != nullptr && name_ != 0) glDeleteTextures(1, &name_);
+  }
+
+  GLuint Name() const { return name_; }
+
+  // Defines a level from texels in `format`/`type` (null: zeros in the texture's own layout).
+  void DefineLevel(uint32_t level, GLenum format, GLenum type, const void* texels) {
+    const GlFormat f = FormatOf(GetFormat());
+    std::vector<uint8_t> zeros;
+    if (texels == nullptr) {
+      zeros.assign(LevelBytes(level), 0);
+      texels = zeros.data();
+      format = f.format;
+      type = f.type;
+    }
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(f.internal),
+                 static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)), 0, format, type,
+                 texels);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+ protected:
+  void FetchLevel(uint32_t level, std::vector<uint8_t>* out) override {
+    out->assign(LevelBytes(level), 0);
+    if (link_->core == nullptr) return;
+    const GlFormat f = FormatOf(GetFormat());
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), f.format, f.type, out->data());
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  void LevelWritten(uint32_t level) override {
+    if (link_->core == nullptr) return;
+    const GlFormat f = FormatOf(GetFormat());
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(LevelWidth(level)),
+                    static_cast<GLsizei>(LevelHeight(level)), f.format, f.type, LevelData(level));
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+ private:
+  GLuint name_ = 0;
+};
+
+class GlVertexBuffer final : public VertexBufferBase {
+ public:
+  struct Vao {
+    uint32_t fvf, stride;
+    GLuint name;
+  };
+
+  GlVertexBuffer(std::shared_ptr<DeviceLink> link, uint32_t size, uint32_t fvf)
+      : VertexBufferBase(std::move(link), size, fvf) {
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+    MarkAllDirty();  // the CPU copy (zeros) goes up with the first draw that reads it
+  }
+
+  ~GlVertexBuffer() override {
+    if (link_->core == nullptr) return;
+    for (const Vao& v : vaos_) glDeleteVertexArrays(1, &v.name);
+    glDeleteBuffers(1, &buffer_);
+  }
+
+  GLuint Buffer() const { return buffer_; }
+  std::vector<Vao>& Vaos() { return vaos_; }
+
+  // Brings [begin, end) of the GL buffer up to date before a draw reads it. A buffer that a queued
+  // draw may still read is given new storage first, so the upload never waits for the rasteriser.
+  void Prepare(uint32_t begin, uint32_t end) {
+    uint32_t lo = std::max(begin, DirtyBegin()), hi = std::min(end, DirtyEnd());
+    if (lo >= hi) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    if (usedSinceUpload_) {
+      glBufferData(GL_ARRAY_BUFFER, Size(), nullptr, GL_DYNAMIC_DRAW);
+      MarkAllDirty();
+      lo = begin;
+      hi = end;
+      usedSinceUpload_ = false;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, lo, hi - lo, Data() + lo);
+    MarkClean(lo, hi);
+  }
+
+  void MarkUsed() { usedSinceUpload_ = true; }
+
+ private:
+  GLuint buffer_ = 0;
+  bool usedSinceUpload_ = false;
+  std::vector<Vao> vaos_;
+};
+
+class GlMesh final : public MeshBase {
+ public:
+  GlMesh(std::shared_ptr<DeviceLink> link, const MeshGeometry& g) : MeshBase(std::move(link), g) {}
+  ~GlMesh() override {
+    if (link_->core == nullptr) return;
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+  }
+  GLuint vao = 0, vbo = 0, ibo = 0;
+};
+
+// Attribute pointers for a vertex layout over the bound GL_ARRAY_BUFFER.
+void SetAttributes(const FvfLayout& l, uint32_t stride) {
+  const GLsizei s = static_cast<GLsizei>(stride);
+  auto at = [](uint32_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, l.pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE, s, at(0));
+  if (l.hasNormal) {
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, s, at(l.normalOffset));
+  }
+  if (l.hasDiffuse) {  // ARGB in a little-endian word: bytes B, G, R, A
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, at(l.diffuseOffset));
+  }
+  if (l.texCount > 0) {
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, s, at(l.texOffset));
+  }
+}
+
+// Inverse transpose of the upper 3x3 of m, in the same row-vector storage (identity when singular).
+void NormalMatrix(const m3d::Mat4& m, float out[9]) {
+  const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+  const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+  const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+  const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  const float det = a * A + b * B + c * C;
+  if (det == 0.0f) {
+    const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(out, id, sizeof id);
+    return;
+  }
+  const float inv = 1.0f / det;
+  // The inverse transpose is the cofactor matrix divided by the determinant.
+  out[0] = A * inv;
+  out[1] = B * inv;
+  out[2] = C * inv;
+  out[3] = -(b * i - c * h) * inv;
+  out[4] = (a * i - c * g) * inv;
+  out[5] = -(a * h - b * g) * inv;
+  out[6] = (b * f - c * e) * inv;
+  out[7] = -(a * f - c * d) * inv;
+  out[8] = (a * e - b * d) * inv;
+}
+
+m3d::Vec3 Normalized(m3d::Vec3 v) {
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (len > 0) {
+    v.x /= len;
+    v.y /= len;
+    v.z /= len;
+  }
+  return v;
+}
+
+// GL state as last set, so a value is only sent when it changes.
+struct GlCache {
+  int blend = -1;
+  GLenum blendSrc = 0, blendDst = 0, blendEquation = 0;
+  int colorMask = -1;
+  int depthTest = -1, depthMask = -1, depthClamp = -1;
+  GLenum depthFunc = 0;
+  int cull = -1;
+  GLenum cullFace = 0, polygonMode = 0;
+  GLint viewport[4] = {-1, -1, -1, -1};
+  GLint scissor[4] = {-1, -1, -1, -1};
+  float depthRange[2] = {-1, -1};
+  GLuint program = ~0u, vao = ~0u, texture = ~0u, sampler = ~0u;
+
+  static void Toggle(GLenum cap, bool on, int& cached) {
+    if (cached == static_cast<int>(on)) return;
+    cached = on;
+    if (on) {
+      glEnable(cap);
+    } else {
+      glDisable(cap);
+    }
+  }
+  void SetColorMask(int mask) {  // bits 1 red, 2 green, 4 blue, 8 alpha
+    if (colorMask == mask) return;
+    colorMask = mask;
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+  }
+  void SetDepthMask(bool on) {
+    if (depthMask == static_cast<int>(on)) return;
+    depthMask = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+  }
+  void SetViewport(GLint x, GLint y, GLint w, GLint h) {
+    if (viewport[0] == x && viewport[1] == y && viewport[2] == w && viewport[3] == h) return;
+    viewport[0] = x, viewport[1] = y, viewport[2] = w, viewport[3] = h;
+    glViewport(x, y, w, h);
+  }
+  void SetScissor(GLint x, GLint y, GLint w, GLint h) {
+    if (scissor[0] == x && scissor[1] == y && scissor[2] == w && scissor[3] == h) return;
+    scissor[0] = x, scissor[1] = y, scissor[2] = w, scissor[3] = h;
+    glScissor(x, y, w, h);
+  }
+  void UseProgram(GLuint p) {
+    if (program != p) glUseProgram(program = p);
+  }
+  void BindVao(GLuint v) {
+    if (vao != v) glBindVertexArray(vao = v);
+  }
+  void BindTexture(GLuint t) {
+    if (texture != t) glBindTexture(GL_TEXTURE_2D, texture = t);
+  }
+  void BindSampler(GLuint s) {
+    if (sampler != s) glBindSampler(0, sampler = s);
+  }
+};
+
+class GlBackend final : public Backend {
+ public:
+  explicit GlBackend(PresentSink sink) : sink_(std::move(sink)) {
+    for (uint32_t& v : versions_) v = 1;  // programs start at 0: everything is sent once
+  }
+
+  ~GlBackend() override {
+    for (auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
+    programs_ = GlProgramCache();
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+    if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  }
+
+  bool Init(std::string* error) {
+    while (glGetError() != GL_NO_ERROR) {
+    }  // errors left by earlier users of the context are not ours
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    maxTextureSize_ = static_cast<uint32_t>(std::max(size, 1));
+
+    glGenRenderbuffers(1, &colorRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
+    glGenRenderbuffers(1, &depthRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kFrameWidth, kFrameHeight);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      if (error) *error = "the 800x600 frame with a 16-bit depth buffer cannot be created";
+      return false;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glFrontFace(GL_CCW);                          // see the culling note in ApplyRaster
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
+    glEnable(GL_SCISSOR_TEST);                      // the viewport bounds every pixel written
+    glActiveTexture(GL_TEXTURE0);
+
+    // The frame starts black, alpha 1, depth 1.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    if (glGetError() != GL_NO_ERROR) {
+      if (error) *error = "OpenGL reported an error while setting up the frame";
+      return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<TextureBase> NewTexture(std::shared_ptr<DeviceLink> link, uint32_t width, uint32_t height,
+                                          uint32_t levels, Format format) override {
+    auto tex = std::make_unique<GlTexture>(std::move(link), width, height, levels, format);
+    for (uint32_t i = 0; i < levels; ++i) tex->DefineLevel(i, 0, 0, nullptr);
+    return tex;
+  }
+
+  std::unique_ptr<TextureBase> NewTextureFromPixels(std::shared_ptr<DeviceLink> link,
+                                                    const std::vector<const uint8_t*>& levels, uint32_t width,
+                                                    uint32_t height, bool hasAlpha) override {
+    auto tex = std::make_unique<GlTexture>(std::move(link), width, height, static_cast<uint32_t>(levels.size()),
+                                           hasAlpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8);
+    for (uint32_t i = 0; i < levels.size(); ++i) tex->DefineLevel(i, GL_RGBA, GL_UNSIGNED_BYTE, levels[i]);
+    return tex;
+  }
+
+  std::unique_ptr<VertexBufferBase> NewVertexBuffer(std::shared_ptr<DeviceLink> link, uint32_t length,
+                                                    uint32_t fvf) override {
+    return std::make_unique<GlVertexBuffer>(std::move(link), length, fvf);
+  }
+
+  std::unique_ptr<MeshBase> NewMesh(std::shared_ptr<DeviceLink> link, const MeshGeometry& g) override {
+    auto mesh = std::make_unique<GlMesh>(std::move(link), g);
+    const FvfLayout layout = DecodeFvf(g.fvf);
+    glGenVertexArrays(1, &mesh->vao);
+    glGenBuffers(1, &mesh->vbo);
+    glGenBuffers(1, &mesh->ibo);
+    cache_.BindVao(mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size_t{g.vertexCount} * layout.stride), g.vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
+                 g.indices.data(), GL_STATIC_DRAW);
+    SetAttributes(layout, layout.stride);
+    return mesh;
+  }
+
+  void Draw(const DrawCall& call, const DeviceState& s, uint32_t dirty) override {
+    dirty_ |= dirty;
+    if (s.viewport.Width == 0 || s.viewport.Height == 0) return;
+
+    // Vertex data.
+    GLuint vao;
+    auto* vb = static_cast<GlVertexBuffer*>(call.vertexBuffer);
+    if (call.mesh != nullptr) {
+      vao = static_cast<GlMesh*>(call.mesh)->vao;
+    } else {
+      const uint32_t begin = call.startVertex * call.stride;
+      vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
+      vao = VaoFor(*vb, call.fvf, call.stride, call.layout);
+    }
+
+    // Program.
+    if ((dirty_ & kDirtyShaderKey) || program_ == nullptr || call.fvf != programFvf_) {
+      const ProgramKey key = ProgramKey::From(s, call.layout);
+      if (program_ == nullptr || key.Pack() != program_->key.Pack()) {
+        std::string error;
+        GlProgram* p = programs_.Get(key, &error);
+        if (p == nullptr) {
+          if (!programErrorShown_) std::fprintf(stderr, "gpu: fixed-function program failed: %s\n", error.c_str());
+          programErrorShown_ = true;
+          return;
+        }
+        program_ = p;
+      }
+      programFvf_ = call.fvf;
+    }
+    cache_.UseProgram(program_->id);
+    BumpVersions(dirty_);
+    UploadUniforms(*program_, s);
+
+    // Fixed state.
+    if (dirty_ & kDirtyBlend) ApplyBlend(s);
+    if ((dirty_ & kDirtyDepth) || call.layout.pretransformed != lastPretransformed_) {
+      ApplyDepth(s, call.layout.pretransformed);
+      lastPretransformed_ = call.layout.pretransformed;
+    }
+    if (dirty_ & kDirtyRaster) ApplyRaster(s);
+    if (dirty_ & kDirtyViewport) ApplyViewport(s.viewport);
+    if (program_->key.sampleTexture) {
+      cache_.BindTexture(static_cast<GlTexture*>(s.textures[0])->Name());
+      if ((dirty_ & kDirtySampler) || cache_.sampler == ~0u) cache_.BindSampler(SamplerFor(s));
+    }
+    dirty_ = 0;
+
+    cache_.BindVao(vao);
+    const GLenum mode = PrimitiveMode(call.type);
+    if (call.mesh != nullptr) {
+      glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t)));
+    } else {
+      glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+      vb->MarkUsed();
+    }
+  }
+
+  void Clear(const DeviceState& s, uint32_t flags, uint32_t color, float z) override {
+    GLbitfield bits = 0;
+    if (flags & CLEAR_TARGET) {
+      const ColorValue c = UnpackArgb(color);
+      glClearColor(c.r, c.g, c.b, 1.0f);
+      cache_.SetColorMask(0xF);  // alpha is cleared to its constant 1: a full clear is the fast one
+      bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & CLEAR_ZBUFFER) {
+      glClearDepth(z);
+      cache_.SetDepthMask(true);
+      bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (bits == 0) return;
+    ApplyViewport(s.viewport);  // only the viewport's pixels are cleared
+    glClear(bits);
+    dirty_ |= kDirtyBlend | kDirtyDepth;  // the masks above are draw state too
+  }
+
+  void Present() override {
+    if (!sink_.drawableSize) return;
+    int w = 0, h = 0;
+    sink_.drawableSize(&w, &h);
+    if (w > 0 && h > 0) {
+      // The largest 4:3 rectangle that fits, centred; the rest is black.
+      int dw = w, dh = h;
+      if (int64_t{w} * kFrameHeight > int64_t{h} * kFrameWidth) {
+        dw = static_cast<int>(int64_t{h} * kFrameWidth / kFrameHeight);
+      } else {
+        dh = static_cast<int>(int64_t{w} * kFrameHeight / kFrameWidth);
+      }
+      const int dx = (w - dw) / 2, dy = (h - dh) / 2;
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glDisable(GL_SCISSOR_TEST);
+      cache_.SetColorMask(0xF);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      // The frame is stored top row first; the window's first row is its bottom one.
+      glBlitFramebuffer(0, 0, kFrameWidth, kFrameHeight, dx, dy + dh, dx + dw, dy, GL_COLOR_BUFFER_BIT,
+                        dw == kFrameWidth && dh == kFrameHeight ? GL_NEAREST : GL_LINEAR);
+      glEnable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      dirty_ |= kDirtyBlend;
+    }
+    if (sink_.swap) sink_.swap();
+  }
+
+  std::vector<uint8_t> ReadFrame() override {
+    std::vector<uint8_t> rgb(size_t{kFrameWidth} * kFrameHeight * 3);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());  // row 0 is the top
+    return rgb;
+  }
+
+  uint32_t MaxTextureSize() const override { return maxTextureSize_; }
+
+  void ResourceGone() override {
+    // Deleting a GL object unbinds it, and a new object may get the same name.
+    cache_.texture = ~0u;
+    cache_.vao = ~0u;
+  }
+
+ private:
+  GLuint VaoFor(GlVertexBuffer& vb, uint32_t fvf, uint32_t stride, const FvfLayout& layout) {
+    for (const auto& v : vb.Vaos()) {
+      if (v.fvf == fvf && v.stride == stride) return v.name;
+    }
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    cache_.BindVao(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vb.Buffer());
+    SetAttributes(layout, stride);
+    vb.Vaos().push_back({fvf, stride, vao});
+    return vao;
+  }
+
+  GLuint SamplerFor(const DeviceState& s) {
+    const uint32_t minF = s.tss0(TSS_MINFILTER), magF = s.tss0(TSS_MAGFILTER), mipF = s.tss0(TSS_MIPFILTER);
+    const uint32_t u = s.tss0(TSS_ADDRESSU), v = s.tss0(TSS_ADDRESSV);
+    const uint32_t key = (std::min(minF, 7u)) | (std::min(magF, 7u) << 3) | (std::min(mipF, 7u) << 6) |
+                         (std::min(u, 7u) << 9) | (std::min(v, 7u) << 12);
+    auto it = samplers_.find(key);
+    if (it != samplers_.end()) return it->second;
+    // NONE and POINT sample the nearest texel; LINEAR (and the filters we do not reproduce) blend.
+    const bool minLinear = minF >= TEXF_LINEAR, magLinear = magF >= TEXF_LINEAR;
+    GLenum minFilter;
+    if (mipF == TEXF_NONE) {
+      minFilter = minLinear ? GL_LINEAR : GL_NEAREST;  // level 0 only
+    } else if (mipF == TEXF_POINT) {
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    } else {
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(u)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(v)));
+    samplers_.emplace(key, sampler);
+    return sampler;
+  }
+
+  void ApplyBlend(const DeviceState& s) {
+    const bool on = s.rs(RS_ALPHABLENDENABLE) != 0;
+    GlCache::Toggle(GL_BLEND, on, cache_.blend);
+    if (on) {
+      const GLenum src = BlendFactor(s.rs(RS_SRCBLEND)), dst = BlendFactor(s.rs(RS_DESTBLEND));
+      if (src != cache_.blendSrc || dst != cache_.blendDst) {
+        glBlendFunc(src, dst);
+        cache_.blendSrc = src;
+        cache_.blendDst = dst;
+      }
+      const GLenum eq = BlendEquation(s.rs(RS_BLENDOP));
+      if (eq != cache_.blendEquation) glBlendEquation(cache_.blendEquation = eq);
+    }
+    cache_.SetColorMask(static_cast<int>(s.rs(RS_COLORWRITEENABLE) & 0x7));  // alpha stays 1
+  }
+
+  void ApplyDepth(const DeviceState& s, bool pretransformed) {
+    const bool test = s.rs(RS_ZENABLE) != ZB_FALSE;
+    GlCache::Toggle(GL_DEPTH_TEST, test, cache_.depthTest);
+    if (test) {
+      const GLenum func = CompareFunc(s.rs(RS_ZFUNC));
+      if (func != cache_.depthFunc) glDepthFunc(cache_.depthFunc = func);
+      cache_.SetDepthMask(s.rs(RS_ZWRITEENABLE) != 0);
+    }
+    // Depth is clamped instead of clipped when clipping is off, and for screen-space vertices drawn
+    // without the depth test (their z plays no part then).
+    const bool clamp = s.rs(RS_CLIPPING) == 0 || (pretransformed && !test);
+    GlCache::Toggle(GL_DEPTH_CLAMP, clamp, cache_.depthClamp);
+  }
+
+  void ApplyRaster(const DeviceState& s) {
+    // GL window coordinates equal screen coordinates here, so a triangle that runs clockwise on the
+    // (y-down) screen has positive area in GL's terms: GL's front faces (CCW) are the screen's
+    // clockwise ones. CULL_CCW drops screen-counter-clockwise triangles = GL's back faces.
+    const uint32_t cull = s.rs(RS_CULLMODE);
+    GlCache::Toggle(GL_CULL_FACE, cull == CULL_CW || cull == CULL_CCW, cache_.cull);
+    const GLenum face = cull == CULL_CW ? GL_FRONT : GL_BACK;
+    if (face != cache_.cullFace) glCullFace(cache_.cullFace = face);
+    const uint32_t fill = s.rs(RS_FILLMODE);
+    const GLenum mode = fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL;
+    if (mode != cache_.polygonMode) glPolygonMode(GL_FRONT_AND_BACK, cache_.polygonMode = mode);
+  }
+
+  void ApplyViewport(const Viewport& vp) {
+    const GLint x = static_cast<GLint>(vp.X), y = static_cast<GLint>(vp.Y);
+    const GLint w = static_cast<GLint>(vp.Width), h = static_cast<GLint>(vp.Height);
+    cache_.SetViewport(x, y, w, h);
+    cache_.SetScissor(x, y, w, h);
+    const float n = std::clamp(vp.MinZ, 0.0f, 1.0f), f = std::clamp(vp.MaxZ, 0.0f, 1.0f);
+    if (n != cache_.depthRange[0] || f != cache_.depthRange[1]) {
+      glDepthRange(n, f);
+      cache_.depthRange[0] = n;
+      cache_.depthRange[1] = f;
+    }
+  }
+
+  void BumpVersions(uint32_t dirty) {
+    auto bump = [this](UniformGroup g) { ++versions_[g]; };
+    if (dirty & kDirtyWorld) {
+      bump(kUniWorld);
+      bump(kUniNormalMatrix);
+    }
+    if (dirty & kDirtyView) {
+      bump(kUniView);
+      bump(kUniNormalMatrix);
+    }
+    if (dirty & kDirtyProjection) bump(kUniProjection);
+    if (dirty & kDirtyViewport) bump(kUniViewport);
+    if (dirty & kDirtyMaterial) bump(kUniMaterial);
+    if (dirty & kDirtyAmbient) bump(kUniAmbient);
+    if (dirty & kDirtyLights) bump(kUniLights);
+    if (dirty & kDirtyFog) bump(kUniFog);
+    if (dirty & kDirtyAlphaRef) bump(kUniAlphaRef);
+    if (dirty & kDirtyTexMatrix) bump(kUniTexMatrix);
+    if (dirty & kDirtyTFactor) bump(kUniTFactor);
+  }
+
+  // Sends every uniform the program reads whose value changed since the program last had it.
+  void UploadUniforms(GlProgram& p, const DeviceState& s) {
+    auto stale = [&](UniformGroup g, GLint location) {
+      if (location < 0 || p.versions[g] == versions_[g]) return false;
+      p.versions[g] = versions_[g];
+      return true;
+    };
+    const auto& t = s.transforms;
+    if (stale(kUniWorld, p.world)) glUniformMatrix4fv(p.world, 1, GL_FALSE, &t[kTransformSlotWorld].m[0][0]);
+    if (stale(kUniView, p.view)) glUniformMatrix4fv(p.view, 1, GL_FALSE, &t[kTransformSlotView].m[0][0]);
+    if (stale(kUniProjection, p.projection)) {
+      glUniformMatrix4fv(p.projection, 1, GL_FALSE, &t[kTransformSlotProjection].m[0][0]);
+    }
+    if (stale(kUniNormalMatrix, p.normalMatrix)) {
+      float n[9];
+      NormalMatrix(m3d::Multiply(t[kTransformSlotWorld], t[kTransformSlotView]), n);
+      glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
+    }
+    if (stale(kUniViewport, p.viewportMap)) {
+      const Viewport& vp = s.viewport;
+      const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
+      if (p.key.pretransformed) {
+        // Screen pixel x lands on GL window x + 0.5: the centre of pixel x.
+        glUniform4f(p.viewportMap, 2.0f / w, 2.0f / h, (0.5f - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
+                    (0.5f - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f);
+      } else {
+        glUniform4f(p.viewportMap, 1.0f / w, 1.0f / h, 0.0f, 0.0f);
+      }
+    }
+    if (stale(kUniMaterial, p.material)) {
+      const Material& m = s.material;
+      const float v[12] = {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a, m.Ambient.r, m.Ambient.g,
+                           m.Ambient.b, m.Ambient.a, m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a};
+      glUniform4fv(p.material, 3, v);
+    }
+    if (stale(kUniAmbient, p.ambient)) {
+      const ColorValue c = UnpackArgb(s.rs(RS_AMBIENT));
+      glUniform4f(p.ambient, c.r, c.g, c.b, c.a);
+    }
+    if (stale(kUniLights, p.lights)) UploadLights(p, s);
+    if (stale(kUniFog, p.fog) || stale(kUniFog, p.fogColor)) {
+      const float start = BitsToFloat(s.rs(RS_FOGSTART)), end = BitsToFloat(s.rs(RS_FOGEND));
+      const float scale = end != start ? 1.0f / (end - start) : 1e30f;
+      if (p.fog >= 0) glUniform4f(p.fog, start, end, scale, 0.0f);
+      if (p.fogColor >= 0) {
+        const ColorValue c = UnpackArgb(s.rs(RS_FOGCOLOR));
+        glUniform4f(p.fogColor, c.r, c.g, c.b, 1.0f);
+      }
+    }
+    if (stale(kUniAlphaRef, p.alphaRef)) glUniform1f(p.alphaRef, static_cast<float>(s.rs(RS_ALPHAREF) & 0xFF));
+    if (stale(kUniTexMatrix, p.texMatrix)) {
+      glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, &t[kTransformSlotTexture0].m[0][0]);
+    }
+    if (stale(kUniTFactor, p.tfactor)) {
+      const ColorValue c = UnpackArgb(s.rs(RS_TEXTUREFACTOR));
+      glUniform4f(p.tfactor, c.r, c.g, c.b, c.a);
+    }
+  }
+
+  // The enabled lights, in eye space as seen through the view matrix in force.
+  void UploadLights(GlProgram& p, const DeviceState& s) {
+    float data[kMaxLights * 24] = {};
+    int count = 0;
+    const m3d::Mat4& view = s.transforms[kTransformSlotView];
+    for (int i = 0; i < kMaxLights; ++i) {
+      if (!s.lightEnabled[i]) continue;
+      const Light& l = s.lights[i];
+      float* d = data + count * 24;
+      const m3d::Vec4 pos = m3d::Transform(m3d::Vec4{l.Position.x, l.Position.y, l.Position.z, 1.0f}, view);
+      const m3d::Vec4 dir = m3d::Transform(m3d::Vec4{l.Direction.x, l.Direction.y, l.Direction.z, 0.0f}, view);
+      const m3d::Vec3 toLight = Normalized(m3d::Vec3{-dir.x, -dir.y, -dir.z});
+      const float v[24] = {pos.x, pos.y, pos.z, static_cast<float>(l.Type),
+                           toLight.x, toLight.y, toLight.z, l.Range,
+                           l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a,
+                           l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a,
+                           l.Attenuation0, l.Attenuation1, l.Attenuation2, l.Falloff,
+                           std::cos(l.Theta * 0.5f), std::cos(l.Phi * 0.5f), 0.0f, 0.0f};
+      std::memcpy(d, v, sizeof v);
+      ++count;
+    }
+    if (p.lightCount >= 0) glUniform1i(p.lightCount, count);
+    if (count > 0) glUniform4fv(p.lights, count * 6, data);
+  }
+
+  PresentSink sink_;
+  uint32_t maxTextureSize_ = 0;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  GlProgramCache programs_;
+  GlProgram* program_ = nullptr;
+  uint32_t programFvf_ = 0;
+  bool lastPretransformed_ = false;
+  bool programErrorShown_ = false;
+  uint32_t dirty_ = kDirtyAll;
+  uint32_t versions_[kUniformGroupCount] = {};
+  std::unordered_map<uint32_t, GLuint> samplers_;
+  GlCache cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error) {
+  if (glGetString(GL_VERSION) == nullptr) {
+    if (error) *error = "no OpenGL context is current";
+    return nullptr;
+  }
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  if (major < 3 || (major == 3 && minor < 3)) {
+    if (error) *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(major) + "." + std::to_string(minor);
+    return nullptr;
+  }
+  auto backend = std::make_unique<GlBackend>(std::move(sink));
+  if (!backend->Init(error)) return nullptr;
+  return std::make_unique<DeviceCore>(std::move(backend));
+}
+
+}  // namespace gpu

@@ -1,0 +1,81 @@
+// Variants of the fixed-function program: the key that selects one from the device state, and the
+// cache that compiles each key once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/gpu/device_state.h"
+#include "platform/gpu/gl_api.h"
+
+namespace gpu {
+
+// Everything that changes the program's code, packed into 64 bits. Fields a variant does not use
+// are left zero so equal behaviour gives equal keys.
+struct ProgramKey {
+  bool pretransformed = false;
+  bool vertexColor = false;  // the vertex carries a diffuse colour
+  bool texcoord = false;     // the vertex carries texture coordinates
+  bool lighting = false;
+  bool lights = false;  // at least one light enabled
+  bool normal = false;
+  bool normalize = false;
+  bool diffuseFromVertex = false, ambientFromVertex = false, emissiveFromVertex = false;
+  bool texMatrix = false;
+  bool sampleTexture = false;
+  uint8_t colorOp = TOP_DISABLE, colorArg1 = 0, colorArg2 = 0;
+  uint8_t alphaOp = TOP_DISABLE, alphaArg1 = 0, alphaArg2 = 0;
+  uint8_t fog = 0;  // 0 none, 1 per pixel, 2 per vertex
+  bool rangeFog = false;
+  uint8_t alphaFunc = 0;  // 0: no alpha test
+  bool flat = false;
+
+  uint64_t Pack() const;
+  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture).
+  static ProgramKey From(const DeviceState& state, const FvfLayout& layout);
+  // The #define lines that specialise the source.
+  std::string Defines() const;
+};
+
+// Uniform groups; a program remembers which version of each it holds.
+enum UniformGroup : int {
+  kUniWorld,
+  kUniView,
+  kUniProjection,
+  kUniNormalMatrix,
+  kUniViewport,
+  kUniMaterial,
+  kUniAmbient,
+  kUniLights,
+  kUniFog,
+  kUniAlphaRef,
+  kUniTexMatrix,
+  kUniTFactor,
+  kUniformGroupCount
+};
+
+struct GlProgram {
+  GLuint id = 0;
+  ProgramKey key;
+  GLint world = -1, view = -1, projection = -1, normalMatrix = -1, viewportMap = -1, material = -1, ambient = -1,
+        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1;
+  uint32_t versions[kUniformGroupCount] = {};
+  GlProgram() = default;
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+  ~GlProgram();
+};
+
+class GlProgramCache {
+ public:
+  // The program for `key`, compiled on first use; null if it does not compile (reported in `error`).
+  GlProgram* Get(const ProgramKey& key, std::string* error);
+  size_t Size() const { return programs_.size(); }
+
+ private:
+  std::unordered_map<uint64_t, std::unique_ptr<GlProgram>> programs_;
+};
+
+}  // namespace gpu
