@@ -39,6 +39,15 @@ TEST_F(GlDeviceTest, ScreenRectanglesCoverExactlyThePixelsTheyName) {
     EXPECT_RGB_NEAR(At(400, y), 255, 255, 255, 0) << "y " << y;
   }
   EXPECT_RGB_NEAR(At(0, 0), 0, 0, 0, 0);
+  // Reciprocal w 0 counts as 1: the same rectangle.
+  Draw(std::vector<ScreenVertex>{{500, 110, 0, 0, 0xFF0000FF}, {500, 100, 0, 0, 0xFF0000FF},
+                                 {510, 110, 0, 0, 0xFF0000FF}, {510, 100, 0, 0, 0xFF0000FF}},
+       kScreenFvf, PT_TRIANGLESTRIP);
+  Reread();
+  EXPECT_RGB_NEAR(At(500, 100), 0, 0, 255, 0);
+  EXPECT_RGB_NEAR(At(509, 109), 0, 0, 255, 0);
+  EXPECT_RGB_NEAR(At(510, 105), 255, 255, 255, 0);
+  EXPECT_RGB_NEAR(At(505, 110), 255, 255, 255, 0);
   for (int y = 18; y < 27; ++y) {
     for (int x = 8; x < 15; ++x) {
       const bool inside = x >= 10 && x < 13 && y >= 20 && y < 25;
@@ -339,11 +348,14 @@ TEST_F(GlDeviceTest, NormalsReceiveTheDiffuseTerm) {
     const char* name;
     float lightZ;
     uint32_t ambient;
+    bool turned;  // the square turned half round about y: its normals face +z
     double expected;
   } rows[] = {
-      {"light in front", 300, 0, 0.5 * nl},
-      {"light behind", 500, 0, 0},
-      {"no light, grey ambient level", 0, 0xFF999999, 0.6},  // material ambient 1 x 0.6
+      {"light in front", 300, 0, false, 0.5 * nl},
+      {"light behind", 500, 0, false, 0},
+      {"turned, light on the side it now faces", 500, 0, true, 0.5 * nl},
+      {"turned, light on its back", 300, 0, true, 0},
+      {"no light, grey ambient level", 0, 0xFF999999, false, 0.6},  // material ambient 1 x 0.6
   };
   for (const Row& r : rows) {
     ClearTo(0xFF000000);
@@ -360,7 +372,8 @@ TEST_F(GlDeviceTest, NormalsReceiveTheDiffuseTerm) {
     light.Attenuation0 = 1;
     dev->SetLight(0, light);
     dev->LightEnable(0, r.lightZ != 0);
-    dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 400));
+    dev->SetTransform(TS_WORLD, r.turned ? m3d::Multiply(m3d::RotationY(3.14159265f), m3d::Translation(0, 0, 400))
+                                         : m3d::Translation(0, 0, 400));
     dev->SetTexture(0, nullptr);
     Draw(square, kTextFvf, PT_TRIANGLELIST);
     Reread();
@@ -583,9 +596,12 @@ TEST_F(GlDeviceTest, FiltersPickNearestOrBlend) {
     ClearTo(0xFF000000);
     dev->SetRenderState(RS_LIGHTING, 0);
     dev->SetRenderState(RS_ZENABLE, 0);
-    dev->SetTexture(0, tex);
+    // The filters change while an untextured draw is made; the next textured draw uses them.
+    dev->SetTexture(0, nullptr);
     dev->SetTextureStageState(0, TSS_MAGFILTER, r.filter);
     dev->SetTextureStageState(0, TSS_MINFILTER, r.filter);
+    DrawScreenRect(0, 0, 1, 1, 0xFF000000);
+    dev->SetTexture(0, tex);
     Draw(ClipSpaceQuad(), kQuadFvf, PT_TRIANGLELIST);
     Reread();
     EXPECT_RGB_NEAR(At(300, 300), r.atQuarter, r.atQuarter, r.atQuarter, 3) << "filter " << r.filter;

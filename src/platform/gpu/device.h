@@ -238,6 +238,7 @@ class Mesh {
   virtual ~Mesh() = default;
   virtual uint32_t SubsetCount() const = 0;
   // Draws one subset with the device's current state; a subset number past the end draws nothing.
+  // The mesh uses its own vertex layout: the stream source and vertex format are left as they are.
   virtual HRESULT DrawSubset(uint32_t subset) = 0;
 };
 
@@ -329,7 +330,9 @@ struct PresentSink {
 };
 
 // Creates the device on the OpenGL 3.3 core context that is current on this thread. On failure
-// returns null and sets error.
+// returns null and sets error. That context must be current whenever the device or one of its
+// objects is used or destroyed; objects that outlive the device no longer touch OpenGL (a mesh
+// then draws nothing).
 std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error);
 // A device with the same state handling and no OpenGL; records draws.
 std::unique_ptr<Device> CreateNullDevice();

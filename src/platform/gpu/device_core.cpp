@@ -199,6 +199,7 @@ HRESULT DeviceCore::GetViewport(Viewport* vp) const {
 
 HRESULT DeviceCore::SetTexture(uint32_t stage, Texture* tex) {
   if (stage >= kMaxStages) return E_FAIL;
+  if (!Recording() && state_.textures[stage] == tex) return S_OK;
   if (tex != nullptr) {  // only textures of this device
     auto* base = dynamic_cast<TextureBase*>(tex);
     if (base == nullptr || base->Link() != link_.get()) return E_FAIL;
@@ -305,6 +306,7 @@ void DeviceCore::ForgetVertexBuffer(const VertexBuffer* vb) {
 
 HRESULT DeviceCore::SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t stride) {
   if (stream != 0) return E_FAIL;  // one stream
+  if (!Recording() && state_.streamSource == vb && state_.streamStride == stride) return S_OK;
   if (vb != nullptr) {  // only buffers of this device
     auto* base = dynamic_cast<VertexBufferBase*>(vb);
     if (base == nullptr || base->Link() != link_.get()) return E_FAIL;
@@ -321,6 +323,7 @@ HRESULT DeviceCore::SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t 
 }
 
 HRESULT DeviceCore::SetVertexShader(uint32_t fvf) {
+  if (!Recording() && state_.vertexShader == fvf) return S_OK;
   const FvfLayout layout = DecodeFvf(fvf);
   if (!layout.valid || !layout.hasPosition) Report("vertex format " + Hex(fvf));
   if (Recording()) {

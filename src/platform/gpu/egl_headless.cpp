@@ -7,9 +7,6 @@
 
 namespace {
 
-// Contexts alive on the shared surfaceless display; the display is released with the last one.
-int liveContexts = 0;
-
 bool HasExtension(const char* list, const char* name) {
   if (list == nullptr) return false;
   const size_t n = std::strlen(name);
@@ -38,7 +35,6 @@ bool HeadlessGl::Create(std::string* error) {
   EGLint major = 0, minor = 0;
   if (!eglInitialize(display, &major, &minor)) return fail("the surfaceless EGL display cannot be initialised");
   display_ = display;
-  ++liveContexts;
   if (!eglBindAPI(EGL_OPENGL_API)) return fail("EGL cannot bind the desktop OpenGL API");
 
   EGLConfig config = EGL_NO_CONFIG_KHR;
@@ -76,8 +72,7 @@ HeadlessGl::~HeadlessGl() {
     }
     eglDestroyContext(display, static_cast<EGLContext>(context_));
   }
-  if (--liveContexts == 0) {
-    eglTerminate(display);
-    eglReleaseThread();
-  }
+  // The display itself stays initialised until the process ends: it is shared by every context
+  // of the process, and terminating it makes Mesa's llvmpipe lose memory it allocated for its
+  // shaders (seen with Mesa 22.3), which sanitizer runs would report.
 }

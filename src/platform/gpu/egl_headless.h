@@ -2,7 +2,8 @@
 //
 // Uses Mesa's surfaceless EGL platform: the context is made current with no surface, and all
 // drawing goes into framebuffers of our own (the device's frame). Works without a display server
-// and without a GPU (llvmpipe). Several may exist at once; the display is shared by all of them.
+// and without a GPU (llvmpipe). Several may exist at once; they share one display, which stays
+// initialised until the process ends.
 #pragma once
 
 #include <string>

@@ -471,9 +471,13 @@ class GlBackend final : public Backend {
     }
     if (dirty_ & kDirtyRaster) ApplyRaster(s);
     if (dirty_ & kDirtyViewport) ApplyViewport(s.viewport);
+    if (dirty_ & kDirtySampler) samplerStale_ = true;  // kept until a draw that samples
     if (program_->key.sampleTexture) {
       cache_.BindTexture(static_cast<GlTexture*>(s.textures[0])->Name());
-      if ((dirty_ & kDirtySampler) || cache_.sampler == ~0u) cache_.BindSampler(SamplerFor(s));
+      if (samplerStale_) {
+        cache_.BindSampler(SamplerFor(s));
+        samplerStale_ = false;
+      }
     }
     dirty_ = 0;
 
@@ -759,6 +763,7 @@ class GlBackend final : public Backend {
   GlProgram* program_ = nullptr;
   uint32_t programFvf_ = 0;
   bool lastPretransformed_ = false;
+  bool samplerStale_ = true;
   bool programErrorShown_ = false;
   uint32_t dirty_ = kDirtyAll;
   uint32_t versions_[kUniformGroupCount] = {};
