@@ -14,6 +14,7 @@
 
 #include "app/headless_run.h"
 #include "show/scene5.h"
+#include "show/shot_support.h"
 
 namespace {
 
@@ -41,27 +42,14 @@ Range ChannelRange(const std::vector<uint8_t>& rgb) {
 class Scenes1to5Shots : public ::testing::Test {
  protected:
   void SetUp() override {
-    ShowEnvironment env;
-    env.dataDir = DataDir();
-    env.playAudio = false;
     std::string error;
-    ASSERT_TRUE(show.Open(env, 60, &error)) << error;
+    ASSERT_TRUE(shots::OpenSilent(show, DataDir(), &error)) << error;
   }
 
   // One scene alone at show time `ms` on a frame cleared to black, after the show's own frame at
   // ms - 1 has left its state.
   std::vector<uint8_t> SceneAlone(void (DemoApp::*draw)(int32_t), int32_t start, int32_t ms) {
-    show.RenderFrameAt(ms - 1);
-    DemoApp& app = show.App();
-    gpu::Device& device = show.Device();
-    device.BeginScene();
-    app.ClearFrame(0);
-    app.showTimeMs = ms;
-    app.SetProjection(60);
-    app.SetViewMatrix(0, 0, 0, 0, 0, 0);
-    (app.*draw)(start);
-    device.EndScene();
-    return device.ReadFrame();
+    return shots::SceneAlone(show, draw, start, ms, shots::Backdrop::kBlack);
   }
 
   HeadlessShow show;

@@ -18,6 +18,7 @@
 #include "show/scene7.h"
 #include "show/scene8.h"
 #include "show/scene9.h"
+#include "show/shot_support.h"
 
 namespace {
 
@@ -53,25 +54,14 @@ Stats Measure(const std::vector<uint8_t>& rgb) {
 class ShowShots : public ::testing::Test {
  protected:
   void SetUp() override {
-    ShowEnvironment env;
-    env.dataDir = DataDir();
-    env.playAudio = false;
     std::string error;
-    ASSERT_TRUE(show.Open(env, 60, &error)) << error;
+    ASSERT_TRUE(shots::OpenSilent(show, DataDir(), &error)) << error;
   }
 
   // The frame of one scene alone at show time `ms`, drawn over the show's frame at ms - 1 (whose state
   // it inherits, as in the show).
   std::vector<uint8_t> SceneAlone(void (DemoApp::*draw)(int32_t), int32_t start, int32_t ms) {
-    show.RenderFrameAt(ms - 1);
-    DemoApp& app = show.App();
-    gpu::Device& device = show.Device();
-    device.BeginScene();
-    app.showTimeMs = ms;
-    app.SetProjection(60);
-    (app.*draw)(start);
-    device.EndScene();
-    return device.ReadFrame();
+    return shots::SceneAlone(show, draw, start, ms, shots::Backdrop::kShowFrame);
   }
 
   HeadlessShow show;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/camera.h"
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ class CameraLoad : public ::testing::Test {
 
   DemoApp& App() {
     if (!show_) {
-      show_ = std::make_unique<scenes_test::NullShow>();
+      show_ = std::make_unique<testshow::NullShow>();
       show_->app.env.dataDir = dir_.string();
     }
     return show_->app;
@@ -104,7 +104,7 @@ class CameraLoad : public ::testing::Test {
   void Write(const std::string& text) { std::ofstream(dir_ / "camera.txt", std::ios::binary) << text; }
 
   std::filesystem::path dir_;
-  std::unique_ptr<scenes_test::NullShow> show_;
+  std::unique_ptr<testshow::NullShow> show_;
 };
 
 TEST_F(CameraLoad, KeyZeroMirrorsKeyOneAndKeysLandByNumber) {
@@ -152,7 +152,7 @@ TEST_F(CameraLoad, MissingFileIsRecordedAndKeysStayZero) {
 }
 
 TEST(CameraKeys, AddCameraKeyIgnoresNumbersOutsideTheTable) {
-  scenes_test::NullShow show;
+  testshow::NullShow show;
   show.app.AddCameraKey(-1, 5, 1, 1, 1, 1, 1, 1);
   show.app.AddCameraKey(kCameraKeys, 5, 1, 1, 1, 1, 1, 1);
   show.app.AddCameraKey(kCameraKeys - 1, 5, 1, 2, 3, 4, 5, 6);

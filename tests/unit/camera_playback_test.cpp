@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "assets/camera.h"
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void ExpectIdentity(const m3d::Mat4& m, float tol) {
 }
 
 TEST(CameraPose, ViewIsTheInverseOfThePlacementInDegrees) {
-  scenes_test::NullShow show;
+  testshow::NullShow show;
   const float k = 0.017453292f;
   show.app.SetCameraPose(10, -20, 30, 15, 40, -25);
   const m3d::Mat4 view = show.Transform(gpu::TS_VIEW);
@@ -143,7 +143,7 @@ TEST(CameraPose, ViewIsTheInverseOfThePlacementInDegrees) {
 }
 
 TEST(CameraPose, PlaybackTurnsByTheCameraDegreeFactor) {
-  scenes_test::NullShow show;
+  testshow::NullShow show;
   DemoApp& app = show.app;
   // A path that stands still at (5, 6, 7) with a yaw of one stored radian.
   for (int i = 0; i < 4; ++i) app.AddCameraKey(i, static_cast<uint32_t>(1000 * i), 5, 6, 7, 0, 1, 0);
@@ -163,7 +163,7 @@ TEST(CameraPose, PlaybackTurnsByTheCameraDegreeFactor) {
 }
 
 TEST(CameraPose, FreeCameraUsesRadiansAndSetsThePosition) {
-  scenes_test::NullShow show;
+  testshow::NullShow show;
   DemoApp& app = show.app;
   app.SetFreeCamera(1, 2, 3, 0.3f, -0.4f, 0.5f);
   EXPECT_EQ(app.cameraPosition.x, 0.0f);  // storing does not move the camera

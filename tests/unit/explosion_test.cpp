@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/car_explosion.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 TEST(Explosion, LaunchDrawsThreeValuesInOrder) {
   DebrisBody b;
@@ -16,7 +16,7 @@ TEST(Explosion, LaunchDrawsThreeValuesInOrder) {
   m3d::CrtRandom expect = m3d::SharedRandom();
   explosion::LaunchBody(b, 1, 2, 3);
   const int r1 = expect.Next(), r2 = expect.Next(), r3 = expect.Next();
-  EXPECT_EQ(scenes_test::DrawsSince(expect, 0), 0);
+  EXPECT_EQ(testshow::DrawsSince(expect, 0), 0);
   EXPECT_EQ(b.x, 1.0f);
   EXPECT_EQ(b.y, 2.0f);
   EXPECT_EQ(b.z, 3.0f);
@@ -66,7 +66,7 @@ TEST(Explosion, RelaunchRule) {
     b.gravity = 0.25f;  // a launch resets it to 0.1
     const m3d::CrtRandom before = m3d::SharedRandom();
     explosion::StepBody(b, c.s, 0, -500, 0);
-    EXPECT_EQ(scenes_test::DrawsSince(before, 3), c.relaunched ? 3 : 0);
+    EXPECT_EQ(testshow::DrawsSince(before, 3), c.relaunched ? 3 : 0);
     EXPECT_EQ(b.gravity, c.relaunched ? 0.1f : 0.25f);
   }
 }
@@ -136,7 +136,7 @@ TEST(Explosion, NoLaunchWhenTheFirstCallIsPast100) {
   show.MakeMesh(9, 4);
   const m3d::CrtRandom before = m3d::SharedRandom();
   show.app.DrawCarExplosion(150, -554, 99.5f, 309);
-  EXPECT_EQ(scenes_test::DrawsSince(before, 0), 0);
+  EXPECT_EQ(testshow::DrawsSince(before, 0), 0);
   for (const DebrisBody& b : show.app.flameBodies) {
     EXPECT_EQ(b.gravity, 0.0f);
     EXPECT_EQ(b.x, 0.0f);
@@ -151,7 +151,7 @@ TEST(Explosion, FirstFramesLaunchEverything) {
   const m3d::CrtRandom before = m3d::SharedRandom();
   show.app.DrawCarExplosion(16, -554, 99.5f, 309);
   // Three draws for each of the four debris bodies, then for each of the 59 flames.
-  EXPECT_EQ(scenes_test::DrawsSince(before, 1000), 3 * (4 + 59));
+  EXPECT_EQ(testshow::DrawsSince(before, 1000), 3 * (4 + 59));
   EXPECT_EQ(show.app.debrisBodies[3].gravity, 0.1f);
   EXPECT_EQ(show.app.debrisBodies[4].gravity, 0.0f);  // beyond the car's subsets
   EXPECT_EQ(show.app.flameBodies[58].gravity, 0.1f);
@@ -163,14 +163,14 @@ TEST(Explosion, FirstFramesLaunchEverything) {
   ASSERT_GE(d.size(), 4u + 5u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(d[static_cast<size_t>(i)].fvf, d[0].fvf);
   const auto& flame = d[4];
-  EXPECT_EQ(scenes_test::StateOf(flame, gpu::RS_CULLMODE), gpu::CULL_NONE);
-  EXPECT_EQ(scenes_test::StateOf(flame, gpu::RS_ZENABLE), 1u);
-  EXPECT_EQ(scenes_test::StateOf(flame, gpu::RS_ZWRITEENABLE), 0u);
-  EXPECT_EQ(scenes_test::StateOf(flame, gpu::RS_SRCBLEND), gpu::BLEND_ONE);
+  EXPECT_EQ(testshow::StateOf(flame, gpu::RS_CULLMODE), gpu::CULL_NONE);
+  EXPECT_EQ(testshow::StateOf(flame, gpu::RS_ZENABLE), 1u);
+  EXPECT_EQ(testshow::StateOf(flame, gpu::RS_ZWRITEENABLE), 0u);
+  EXPECT_EQ(testshow::StateOf(flame, gpu::RS_SRCBLEND), gpu::BLEND_ONE);
   // The last burst flame stands at 288 degrees on the ellipse around the origin.
   const float k = 0.017453292f;
-  EXPECT_NEAR(scenes_test::Origin(d.back()).x, 10 * std::cos(288 * k) - 554, 1e-3f);
-  EXPECT_NEAR(scenes_test::Origin(d.back()).z, 15 * std::cos(288 * k) + 309, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d.back()).x, 10 * std::cos(288 * k) - 554, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d.back()).z, 15 * std::cos(288 * k) + 309, 1e-3f);
 }
 
 TEST(Explosion, FlamesAtRestAreNotDrawnAndTheBurstEnds) {
@@ -183,7 +183,7 @@ TEST(Explosion, FlamesAtRestAreNotDrawnAndTheBurstEnds) {
   auto d = show.Draws();
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(app.flameBodies[0].vy, 1.0f);
-  EXPECT_NEAR(scenes_test::ScaleX(d[0]), 0.03f, 1e-6f);
+  EXPECT_NEAR(testshow::ScaleX(d[0]), 0.03f, 1e-6f);
 
   // One millisecond earlier the five burst flames follow the flames.
   for (DebrisBody& b : app.flameBodies) b = Falling(0.99f);

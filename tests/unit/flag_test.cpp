@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scene6to10_fixture.h"
+#include "show_fixture.h"
 #include "show/flag.h"
 
 using testshow::NullShow;

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "scene6to10_fixture.h"
+#include "show_fixture.h"
 
 using testshow::NullShow;
 

@@ -1,7 +1,7 @@
 // Scene 10: fades and the flag's draw on the null device.
 #include <gtest/gtest.h>
 
-#include "scene6to10_fixture.h"
+#include "show_fixture.h"
 #include "show/scene10.h"
 
 using testshow::NullShow;

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/scene1.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 TEST(Scene1, TintAndLogoBands) {
   const struct {
@@ -66,7 +66,7 @@ TEST(Scene1, FlakeIsReseededOnlyBelowMinusTwo) {
       EXPECT_EQ(p.x, static_cast<float>(r1 % 80 - 40));
       EXPECT_EQ(p.y, static_cast<float>(r2 % 80 - 40));
       EXPECT_EQ(p.z, 149.5f);
-      EXPECT_EQ(scenes_test::DrawsSince(expect, 0), 0);
+      EXPECT_EQ(testshow::DrawsSince(expect, 0), 0);
     } else {
       EXPECT_EQ(p.x, 7.0f);
       EXPECT_EQ(p.y, -9.0f);
@@ -84,20 +84,20 @@ TEST(Scene1, FlakeFlightDrawsEachRecordAtItsDepth) {
   const auto draws = show.Draws();
   ASSERT_EQ(draws.size(), 2u);
   // Record 0 moves to d = 90: depth 150 - 90 = 60, opacity 2 * (1 - 0.007 * 90) = 0.74.
-  EXPECT_NEAR(scenes_test::Origin(draws[0]).x, 3.0f, 1e-5f);
-  EXPECT_NEAR(scenes_test::Origin(draws[0]).z, 60.0f, 1e-4f);
+  EXPECT_NEAR(testshow::Origin(draws[0]).x, 3.0f, 1e-5f);
+  EXPECT_NEAR(testshow::Origin(draws[0]).z, 60.0f, 1e-4f);
   EXPECT_NEAR(draws[0].material.Diffuse.a, 0.74f, 1e-5f);
   EXPECT_NEAR(draws[0].material.Diffuse.r, 0.37f, 1e-5f);
-  EXPECT_NEAR(scenes_test::ScaleX(draws[0]), 0.004f, 1e-7f);
+  EXPECT_NEAR(testshow::ScaleX(draws[0]), 0.004f, 1e-7f);
   // Record 1 moves to d = -10: depth 160, opacity slightly above the gain.
-  EXPECT_NEAR(scenes_test::Origin(draws[1]).z, 160.0f, 1e-4f);
+  EXPECT_NEAR(testshow::Origin(draws[1]).z, 160.0f, 1e-4f);
   EXPECT_NEAR(draws[1].material.Diffuse.a, 2.14f, 1e-5f);
   EXPECT_EQ(app.randomPoints[1].z, -10.0f);
   // Nothing for a count of zero, and no random draw.
   const m3d::CrtRandom before = m3d::SharedRandom();
   app.DrawFlakeFlight(0, 10.0f, 2.0f, 2.0f);
   EXPECT_TRUE(show.Draws().empty());
-  EXPECT_EQ(scenes_test::DrawsSince(before, 0), 0);
+  EXPECT_EQ(testshow::DrawsSince(before, 0), 0);
 }
 
 TEST(Scene1, FrameLayers) {
@@ -115,15 +115,15 @@ TEST(Scene1, FrameLayers) {
     const auto d = show.Draws();
     ASSERT_EQ(d.size(), c.draws);
     // The fade quad multiplies the previous frame.
-    EXPECT_EQ(scenes_test::StateOf(d[0], gpu::RS_DESTBLEND), gpu::BLEND_SRCCOLOR);
+    EXPECT_EQ(testshow::StateOf(d[0], gpu::RS_DESTBLEND), gpu::BLEND_SRCCOLOR);
     EXPECT_NEAR(d[0].material.Diffuse.r, 0.65f * 0.65f, 1e-6f);
     // The tubes: wireframe, additive, cyan of the tint, swung opposite ways.
     for (int i : {1, 2}) {
-      EXPECT_EQ(scenes_test::StateOf(d[static_cast<size_t>(i)], gpu::RS_FILLMODE), gpu::FILL_WIREFRAME);
-      EXPECT_EQ(scenes_test::StateOf(d[static_cast<size_t>(i)], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
+      EXPECT_EQ(testshow::StateOf(d[static_cast<size_t>(i)], gpu::RS_FILLMODE), gpu::FILL_WIREFRAME);
+      EXPECT_EQ(testshow::StateOf(d[static_cast<size_t>(i)], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
       EXPECT_EQ(d[static_cast<size_t>(i)].material.Diffuse.r, 0.0f);
       EXPECT_NEAR(d[static_cast<size_t>(i)].material.Diffuse.g, scene1::TubeTint(c.t), 1e-7f);
-      EXPECT_NEAR(scenes_test::Origin(d[static_cast<size_t>(i)]).z, 50.0f, 1e-5f);
+      EXPECT_NEAR(testshow::Origin(d[static_cast<size_t>(i)]).z, 50.0f, 1e-5f);
     }
     EXPECT_NEAR(d[1].world.m[2][0], -d[2].world.m[2][0], 1e-6f);
     // The logos last, solid fill, with the identity view.
@@ -131,7 +131,7 @@ TEST(Scene1, FrameLayers) {
     const auto& second = d[d.size() - 1];
     EXPECT_EQ(first.texture, logo1);
     EXPECT_EQ(second.texture, logo2);
-    EXPECT_EQ(scenes_test::StateOf(second, gpu::RS_FILLMODE), gpu::FILL_SOLID);
+    EXPECT_EQ(testshow::StateOf(second, gpu::RS_FILLMODE), gpu::FILL_SOLID);
     EXPECT_TRUE(second.view == m3d::Identity());
     EXPECT_NEAR(first.material.Diffuse.r, scene1::FirstLogoLevel(c.t), 1e-7f);
     EXPECT_NEAR(second.material.Diffuse.r, scene1::SecondLogoLevel(c.t), 1e-7f);

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/scene2.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 TEST(Scene2, WindowsAndViewByTime) {
   const struct {
@@ -101,16 +101,16 @@ TEST(Scene2, RingsStartInOneTiltedPlaneMirroredFourWays) {
   const float z = 5.0f * std::cos(60.0f * 0.017453292f) + 200.0f;
   const float want[4][2] = {{5, 0}, {-5, 0}, {-5, 0}, {5, 0}};
   for (int q = 0; q < 4; ++q) {
-    EXPECT_NEAR(scenes_test::Origin(d[static_cast<size_t>(q)]).x, want[q][0], 1e-5f);
-    EXPECT_NEAR(scenes_test::Origin(d[static_cast<size_t>(q)]).y, want[q][1], 1e-5f);
-    EXPECT_NEAR(scenes_test::Origin(d[static_cast<size_t>(q)]).z, z, 1e-4f);
+    EXPECT_NEAR(testshow::Origin(d[static_cast<size_t>(q)]).x, want[q][0], 1e-5f);
+    EXPECT_NEAR(testshow::Origin(d[static_cast<size_t>(q)]).y, want[q][1], 1e-5f);
+    EXPECT_NEAR(testshow::Origin(d[static_cast<size_t>(q)]).z, z, 1e-4f);
     EXPECT_NEAR(d[static_cast<size_t>(q)].material.Diffuse.a, 0.9f, 1e-6f);
-    EXPECT_NEAR(scenes_test::ScaleX(d[static_cast<size_t>(q)]), 0.018f, 1e-7f);
+    EXPECT_NEAR(testshow::ScaleX(d[static_cast<size_t>(q)]), 0.018f, 1e-7f);
   }
   // theta = 36 of the same ring, mirrored into the quadrant (-x, -y).
   const float k = 0.017453292f;
-  EXPECT_NEAR(scenes_test::Origin(d[6]).x, -5.0f * std::cos(36 * k), 1e-5f);
-  EXPECT_NEAR(scenes_test::Origin(d[6]).y, -5.0f * std::sin(36 * k), 1e-5f);
+  EXPECT_NEAR(testshow::Origin(d[6]).x, -5.0f * std::cos(36 * k), 1e-5f);
+  EXPECT_NEAR(testshow::Origin(d[6]).y, -5.0f * std::sin(36 * k), 1e-5f);
   // The last quad belongs to the outermost ring.
   EXPECT_NEAR(d.back().material.Diffuse.a, 0.1f, 1e-6f);
 }
@@ -129,7 +129,7 @@ TEST(Scene2, FrameLayers) {
     const auto d = show.Draws();
     ASSERT_EQ(d.size(), 1u + (c.picture ? 1 : 0) + 360 + (c.wash ? 1 : 0));
     EXPECT_EQ(d[1].texture == picture, c.picture);
-    EXPECT_EQ(d.back().texture == white && scenes_test::Origin(d.back()).z == 10.0f, c.wash);
+    EXPECT_EQ(d.back().texture == white && testshow::Origin(d.back()).z == 10.0f, c.wash);
     // The rings are drawn under the drifting, rolling view.
     const auto& ring = d[c.picture ? 2 : 1];
     const float u = static_cast<float>(c.t + 1500);

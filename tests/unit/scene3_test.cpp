@@ -1,12 +1,12 @@
 // Scene 3: the flash windows and the model's placement.
 #include <gtest/gtest.h>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/scene3.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 TEST(Scene3, FlashWindows) {
   const struct {
@@ -44,16 +44,16 @@ TEST(Scene3, FrameLayers) {
     ASSERT_EQ(d.size(), flash ? 5u : 4u);
     EXPECT_EQ(d[1].texture, title);
     EXPECT_NEAR(d[1].material.Diffuse.r, 0.1f, 1e-7f);
-    EXPECT_EQ(scenes_test::StateOf(d[1], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
+    EXPECT_EQ(testshow::StateOf(d[1], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
     // The model keeps the dim grey after the title quad restored it.
     EXPECT_NEAR(d[2].material.Diffuse.g, 0.03f, 1e-7f);
-    EXPECT_NEAR(scenes_test::Origin(d[2]).x, 50.0f, 1e-4f);
-    EXPECT_NEAR(scenes_test::Origin(d[2]).y, -30.0f, 1e-4f);
-    EXPECT_NEAR(scenes_test::Origin(d[2]).z, 100.0f, 1e-4f);
+    EXPECT_NEAR(testshow::Origin(d[2]).x, 50.0f, 1e-4f);
+    EXPECT_NEAR(testshow::Origin(d[2]).y, -30.0f, 1e-4f);
+    EXPECT_NEAR(testshow::Origin(d[2]).z, 100.0f, 1e-4f);
     if (flash) {
       EXPECT_EQ(d[4].texture, white);
       EXPECT_NEAR(d[4].material.Emissive.r, level, 1e-7f);
-      EXPECT_EQ(scenes_test::StateOf(d[4], gpu::RS_DESTBLEND), gpu::BLEND_ONE);
+      EXPECT_EQ(testshow::StateOf(d[4], gpu::RS_DESTBLEND), gpu::BLEND_ONE);
     }
   }
   // At t = 0 the model is unrotated.

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/scene4.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 TEST(Scene4, LanesAtTheStart) {
   const float c = scene4::TrafficClock(0);
@@ -83,26 +83,26 @@ TEST(Scene4, FrameLayersAndFog) {
   const auto d = show.Draws();
   // City, 12 moving cars, 3 parked cars, the picture.
   ASSERT_EQ(d.size(), 17u);
-  EXPECT_NEAR(scenes_test::Origin(d[0]).x, -617.0f, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d[0]).x, -617.0f, 1e-3f);
   for (size_t i = 0; i + 1 < d.size(); ++i) {
-    EXPECT_EQ(scenes_test::StateOf(d[i], gpu::RS_FOGENABLE), 1u);
-    EXPECT_EQ(scenes_test::StateOf(d[i], gpu::RS_FOGCOLOR), 0x00C8C8FAu);
-    EXPECT_EQ(scenes_test::StateOf(d[i], gpu::RS_ZENABLE), 1u);
+    EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_FOGENABLE), 1u);
+    EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_FOGCOLOR), 0x00C8C8FAu);
+    EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_ZENABLE), 1u);
   }
   // Lane 2's last car stands at -217 and faces the other way.
-  EXPECT_NEAR(scenes_test::Origin(d[12]).x, -217.0f, 1e-3f);
-  EXPECT_NEAR(scenes_test::Origin(d[12]).z, 258.0f, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d[12]).x, -217.0f, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d[12]).z, 258.0f, 1e-3f);
   // The third parked car, still whole.
-  EXPECT_NEAR(scenes_test::Origin(d[15]).x, -554.0f, 1e-3f);
-  EXPECT_NEAR(scenes_test::Origin(d[15]).y, 89.5f, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d[15]).x, -554.0f, 1e-3f);
+  EXPECT_NEAR(testshow::Origin(d[15]).y, 89.5f, 1e-3f);
   // The picture at full size, blended over everything without depth.
   const auto& pic = d.back();
   EXPECT_EQ(pic.texture, picture);
-  EXPECT_NEAR(scenes_test::ScaleX(pic), 15.23f, 1e-4f);
-  EXPECT_NEAR(scenes_test::ScaleY(pic), 10.05f, 1e-4f);
-  EXPECT_NEAR(scenes_test::Origin(pic).y, -30.0f, 1e-4f);
-  EXPECT_EQ(scenes_test::StateOf(pic, gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
-  EXPECT_EQ(scenes_test::StateOf(pic, gpu::RS_ZENABLE), 0u);
+  EXPECT_NEAR(testshow::ScaleX(pic), 15.23f, 1e-4f);
+  EXPECT_NEAR(testshow::ScaleY(pic), 10.05f, 1e-4f);
+  EXPECT_NEAR(testshow::Origin(pic).y, -30.0f, 1e-4f);
+  EXPECT_EQ(testshow::StateOf(pic, gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
+  EXPECT_EQ(testshow::StateOf(pic, gpu::RS_ZENABLE), 0u);
   EXPECT_TRUE(pic.view == m3d::Identity());
   EXPECT_EQ(show.State(gpu::RS_FOGENABLE), 0u);
 }
@@ -121,8 +121,8 @@ TEST(Scene4, ExplosionReplacesTheThirdCarAfter65500) {
   EXPECT_EQ(show.State(gpu::RS_CULLMODE), static_cast<uint32_t>(gpu::CULL_NONE));
   const auto d = show.Draws();
   for (const auto& r : d) {
-    const bool parkedThird = std::fabs(scenes_test::Origin(r).x + 554.0f) < 1e-3f &&
-                             std::fabs(scenes_test::Origin(r).y - 89.5f) < 1e-3f;
+    const bool parkedThird = std::fabs(testshow::Origin(r).x + 554.0f) < 1e-3f &&
+                             std::fabs(testshow::Origin(r).y - 89.5f) < 1e-3f;
     EXPECT_FALSE(parkedThird);
   }
 }

@@ -1,12 +1,12 @@
 // Scene 5: fog, brightness, the view's cut, the flash, inversion and fade windows.
 #include <gtest/gtest.h>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/scene5.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
@@ -118,29 +118,29 @@ TEST(Scene5, FrameLayers) {
     // Town subset, grass, two models with two propeller copies each, then the overlays.
     const size_t base = 1 + 1 + 2 * 3;
     ASSERT_EQ(d.size(), base + (c.flash ? 1 : 0) + (c.invert ? 1 : 0) + (c.fade ? 1 : 0));
-    EXPECT_EQ(scenes_test::StateOf(d[0], gpu::RS_FOGENABLE), 1u);
-    EXPECT_EQ(scenes_test::StateOf(d[0], gpu::RS_FOGCOLOR), scene5::FogColour(c.t));
+    EXPECT_EQ(testshow::StateOf(d[0], gpu::RS_FOGENABLE), 1u);
+    EXPECT_EQ(testshow::StateOf(d[0], gpu::RS_FOGCOLOR), scene5::FogColour(c.t));
     EXPECT_NEAR(d[0].material.Diffuse.r, scene5::Brightness(c.t), 1e-6f);
     EXPECT_EQ(d[1].texture, grass);
     EXPECT_NEAR(d[1].material.Diffuse.r, 1.0f, 1e-7f);  // the grass keeps its own material
     // Propellers are blended over the models.
-    EXPECT_EQ(scenes_test::StateOf(d[2], gpu::RS_ALPHABLENDENABLE), 0u);
-    EXPECT_EQ(scenes_test::StateOf(d[3], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
-    EXPECT_EQ(scenes_test::StateOf(d[3], gpu::RS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(testshow::StateOf(d[2], gpu::RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(testshow::StateOf(d[3], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
+    EXPECT_EQ(testshow::StateOf(d[3], gpu::RS_ALPHABLENDENABLE), 1u);
     size_t i = base;
     if (c.flash) {
       EXPECT_EQ(d[i].texture, white);
-      EXPECT_EQ(scenes_test::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
+      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
       ++i;
     }
     if (c.invert) {
-      EXPECT_TRUE(scenes_test::IsScreenRect(d[i]));
-      EXPECT_EQ(scenes_test::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_INVDESTCOLOR);
+      EXPECT_TRUE(testshow::IsScreenRect(d[i]));
+      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_INVDESTCOLOR);
       ++i;
     }
     if (c.fade) {
-      EXPECT_TRUE(scenes_test::IsScreenRect(d[i]));
-      EXPECT_EQ(scenes_test::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
+      EXPECT_TRUE(testshow::IsScreenRect(d[i]));
+      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
     }
     EXPECT_EQ(show.State(gpu::RS_FOGENABLE), 0u);
   }

@@ -1,7 +1,7 @@
 // Scene 7: light strobe, layout window, fade, and the frame's passes on the null device.
 #include <gtest/gtest.h>
 
-#include "scene6to10_fixture.h"
+#include "show_fixture.h"
 #include "show/scene7.h"
 
 using testshow::NullShow;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "scene6to10_fixture.h"
+#include "show_fixture.h"
 #include "show/scene8.h"
 
 using testshow::NullShow;

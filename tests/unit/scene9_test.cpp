@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scene6to10_fixture.h"
+#include "show_fixture.h"
 #include "show/scene9.h"
 
 using testshow::NullShow;

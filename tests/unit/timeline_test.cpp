@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "scenes1to5_fixture.h"
+#include "show_fixture.h"
 #include "show/timeline.h"
 
 namespace {
 
-using scenes_test::NullShow;
+using testshow::NullShow;
 
 std::vector<int> Scenes(int32_t ms) {
   const timeline::SceneCalls calls = timeline::ScenesAt(ms);
@@ -69,9 +69,9 @@ TEST(Timeline, ScenesDrawInOrderWhenWindowsTouch) {
   int logo = -1, ring = -1;
   for (int i = 0; i < static_cast<int>(draws.size()); ++i) {
     const auto& d = draws[static_cast<size_t>(i)];
-    if (logo < 0 && std::fabs(scenes_test::Origin(d).z - 240.0f) < 1e-3f && std::fabs(scenes_test::ScaleX(d) - 0.25f) < 1e-5f)
+    if (logo < 0 && std::fabs(testshow::Origin(d).z - 240.0f) < 1e-3f && std::fabs(testshow::ScaleX(d) - 0.25f) < 1e-5f)
       logo = i;
-    if (ring < 0 && std::fabs(scenes_test::ScaleX(d) - 0.018f) < 1e-5f) ring = i;
+    if (ring < 0 && std::fabs(testshow::ScaleX(d) - 0.018f) < 1e-5f) ring = i;
   }
   ASSERT_GE(logo, 0);
   ASSERT_GE(ring, 0);
@@ -127,13 +127,13 @@ TEST(Timeline, OverlayIsTheLastDrawWithItsScaleAndTilt) {
     ASSERT_FALSE(draws.empty());
     const gpu::DrawRecord& d = draws.back();
     EXPECT_EQ(d.texture, overlay);
-    EXPECT_NEAR(scenes_test::ScaleX(d), c.scale, 1e-6f);
-    EXPECT_NEAR(scenes_test::ScaleY(d), c.scale, 1e-6f);
+    EXPECT_NEAR(testshow::ScaleX(d), c.scale, 1e-6f);
+    EXPECT_NEAR(testshow::ScaleY(d), c.scale, 1e-6f);
     // Tilted by tuning[1] = 1 degree about x.
     EXPECT_NEAR(d.world.m[1][2] / c.scale, std::sin(0.017453292f), 1e-5f);
-    EXPECT_NEAR(scenes_test::Origin(d).z, 100.0f, 1e-4f);
-    EXPECT_EQ(scenes_test::StateOf(d, gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
-    EXPECT_EQ(scenes_test::StateOf(d, gpu::RS_ZENABLE), 0u);
+    EXPECT_NEAR(testshow::Origin(d).z, 100.0f, 1e-4f);
+    EXPECT_EQ(testshow::StateOf(d, gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
+    EXPECT_EQ(testshow::StateOf(d, gpu::RS_ZENABLE), 0u);
   }
   // Above the end only the overlay is drawn.
   show.ShowFrame(203071);

@@ -1,5 +1,6 @@
-// The show on the null device for the logic tests of the camera, the timeline, Scenes 1 to 5 and the
-// car explosion: the recorded draws and the device state are examined instead of pixels.
+// The show on the null device for the logic tests of the camera, the timeline, the scenes, the car
+// explosion, the rain and the flag: textures and meshes are made on the spot where a test needs a slot
+// to be filled, and the recorded draws and the device state are examined instead of pixels.
 #pragma once
 
 #include <cmath>
@@ -12,26 +13,37 @@
 #include "platform/gpu/device.h"
 #include "platform/math/crt_random.h"
 
-namespace scenes_test {
+namespace testshow {
 
+// No sound; the show's clock is read from `clockMs`.
+inline ShowEnvironment QuietEnvironment(const int32_t* clockMs) {
+  ShowEnvironment env;
+  env.playAudio = false;
+  env.virtualClockMs = clockMs;
+  return env;
+}
+
+// The null device draws nothing for a call of zero primitives, so an empty batch leaves no record; its
+// trace is the stage-0 texture it binds.
 struct NullShow {
   int32_t clockMs = 0;
   std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
-  std::unique_ptr<DemoApp> owner = MakeApp();
-  DemoApp& app = *owner;
+  DemoApp app{*device, QuietEnvironment(&clockMs)};
 
-  std::unique_ptr<DemoApp> MakeApp() {
-    ShowEnvironment env;
-    env.playAudio = false;
-    env.virtualClockMs = &clockMs;
-    auto a = std::make_unique<DemoApp>(*device, env);
-    a->CreateDeviceObjects();
+  // The shared buffers, font, random points and tuning, as at start-up, with no draws recorded yet.
+  NullShow() {
+    app.CreateDeviceObjects();
     device->TakeDrawRecords();
-    return a;
+  }
+
+  // Replaces the batch buffer by one of `bytes` bytes (layout 0x142).
+  void MakeBatchBuffer(uint32_t bytes) {
+    device->CreateVertexBuffer(bytes, 0, gpu::FVF_XYZ | gpu::FVF_DIFFUSE | gpu::FVF_TEX1, gpu::POOL_DEFAULT,
+                               &app.batchVertexBuffer);
   }
 
   // A 4x4 texture in `slot`, so that draws with it can be told apart.
-  const gpu::Texture* MakeTexture(int slot) {
+  gpu::Texture* MakeTexture(int slot) {
     device->CreateTexture(4, 4, 1, 0, gpu::FMT_A8R8G8B8, gpu::POOL_MANAGED, &app.textureTable[slot]);
     return app.textureTable[slot].get();
   }
@@ -79,6 +91,17 @@ struct NullShow {
     device->GetTransform(type, &m);
     return m;
   }
+
+  // The batch buffer's vertex `index` (read while the buffer is not locked for appending).
+  QuadVertex BatchVertex(int index) {
+    uint8_t* data = nullptr;
+    QuadVertex v{};
+    if (app.batchVertexBuffer->Lock(0, 0, &data, 0) == gpu::S_OK && data != nullptr) {
+      std::memcpy(&v, data + static_cast<size_t>(index) * sizeof(QuadVertex), sizeof v);
+    }
+    app.batchVertexBuffer->Unlock();
+    return v;
+  }
 };
 
 inline uint32_t StateOf(const gpu::DrawRecord& d, uint32_t state) {
@@ -101,7 +124,32 @@ inline float ScaleY(const gpu::DrawRecord& d) {
 inline bool IsQuad(const gpu::DrawRecord& d) { return d.fvf == 0x142 && d.type == gpu::PT_TRIANGLELIST; }
 inline bool IsScreenRect(const gpu::DrawRecord& d) { return d.fvf == 0x44; }
 
-// How many values the shared generator gave out since `before` was copied from it.
+// A draw of one subset of a mesh made by MakeMesh: one triangle (the quads and the screen rectangles
+// have two).
+inline bool IsTestMeshDraw(const gpu::DrawRecord& d) {
+  return d.type == gpu::PT_TRIANGLELIST && d.primitiveCount == 1;
+}
+
+inline int CountWithTexture(const std::vector<gpu::DrawRecord>& draws, const gpu::Texture* texture) {
+  int n = 0;
+  for (const auto& d : draws) n += d.texture == texture ? 1 : 0;
+  return n;
+}
+
+inline int CountWithFvf(const std::vector<gpu::DrawRecord>& draws, uint32_t fvf) {
+  int n = 0;
+  for (const auto& d : draws) n += d.fvf == fvf ? 1 : 0;
+  return n;
+}
+
+inline int CountTestMeshDraws(const std::vector<gpu::DrawRecord>& draws) {
+  int n = 0;
+  for (const auto& d : draws) n += IsTestMeshDraw(d) ? 1 : 0;
+  return n;
+}
+
+// How many values the shared generator gave out since `before` was copied from it (searches at most
+// `limit` values ahead; -1 when it is further).
 inline int DrawsSince(m3d::CrtRandom before, int limit = 4096) {
   const uint32_t now = m3d::SharedRandom().State();
   for (int n = 0; n <= limit; ++n) {
@@ -111,4 +159,4 @@ inline int DrawsSince(m3d::CrtRandom before, int limit = 4096) {
   return -1;
 }
 
-}  // namespace scenes_test
+}  // namespace testshow
