@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 packages=(build-essential cmake pkg-config
   libsdl2-dev libmpg123-dev libmp3lame-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation
-  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
+  libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file)
+  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache)
 fi
 
 missing=()
@@ -29,4 +29,9 @@ fi
 
 build=${BRINDLE_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+if [ "$mode" = run ]; then
+  # The program and its data only; the tests are built by `./test.sh`.
+  cmake --build "$build" -j"$(nproc)" --target brindle data
+else
+  cmake --build "$build" -j"$(nproc)"
+fi

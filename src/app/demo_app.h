@@ -34,6 +34,8 @@ class TextFont;
 // What the show needs from the machine it runs on; filled by main() or by a test.
 struct ShowEnvironment {
   std::string dataDir = ".";     // where the show's relative file names are looked up
+  // Every directory looked at for the data, for the summary line when none of the files is found.
+  std::vector<std::string> dataDirsSearched;
   bool playAudio = true;         // false: no sound device is opened, the clock is real or virtual
   int32_t startMs = 0;           // the show (music and clock) starts here
   int32_t audioOffsetMs = 0;     // extra output latency of the user's sound system
@@ -122,6 +124,10 @@ class DemoApp {
   // --- error log (app/error_log.cpp) ---
   void RecordMissingFile(const char* fileName);
   void LogError();
+  // Loading problems are said on stderr once loading is over: one line per file, or one summary line
+  // when not a single file was found (the data directory is wrong, not the files).
+  void ReportLoadProblem(const std::string& line);
+  void ReportLoadProblems();
 
   // --- slot tables (assets/tables.cpp) ---
   void LoadTexture(const char* fileName, int slot);
@@ -234,6 +240,8 @@ class DemoApp {
   std::unique_ptr<TextFont> font;
 
   std::vector<const char*> missingFiles;  // names in the order their loads failed
+  int filesTried = 0;                      // loads the error log counts, failed or not
+  std::vector<std::string> loadProblems;   // stderr lines waiting for the end of loading
   int loadingFramesPresented = 0;
 
   // Soundtrack.

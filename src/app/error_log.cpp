@@ -38,6 +38,25 @@ void DemoApp::RecordMissingFile(const char* fileName) {
   missingFiles.push_back(fileName);  // the very name string the loader was given
 }
 
+void DemoApp::ReportLoadProblem(const std::string& line) { loadProblems.push_back(line); }
+
+void DemoApp::ReportLoadProblems() {
+  const bool nothingFound = filesTried > 0 && missingFiles.size() == static_cast<size_t>(filesTried) &&
+                            soundtrackBuffer.empty();
+  if (nothingFound) {
+    std::string where;
+    for (const std::string& dir : env.dataDirsSearched) where += (where.empty() ? "" : ", ") + dir;
+    if (where.empty()) where = env.dataDir;
+    std::fprintf(stderr,
+                 "brindle: none of the show's files was found (looked in %s); the show plays empty. "
+                 "Point it at the data with --data DIR\n",
+                 where.c_str());
+  } else {
+    for (const std::string& line : loadProblems) std::fprintf(stderr, "brindle: %s\n", line.c_str());
+  }
+  loadProblems.clear();
+}
+
 void DemoApp::LogError() {
   if (missingFiles.empty()) return;
 

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -131,16 +133,44 @@ void PasteTile(std::vector<uint8_t>& sheet, int sheetW, const std::vector<uint8_
 
 }  // namespace
 
+bool PrepareOutputFile(const std::string& path, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) {
+      *error = "cannot create " + parent.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  if (fs::is_directory(path, ec)) {
+    *error = "cannot write " + path + ": it is a directory";
+    return false;
+  }
+  // The same temporary name the writer uses, so a later failure is unlikely once this passed.
+  const std::string probe = path + ".part";
+  std::FILE* f = std::fopen(probe.c_str(), "wb");
+  if (f == nullptr) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  std::remove(probe.c_str());
+  return true;
+}
+
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
                 const std::string& contactSheet) {
   std::string error;
-  if (!outDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    if (ec) {
-      std::fprintf(stderr, "brindle: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
-      return 1;
-    }
+  // Every output is checked before the (long) rendering starts.
+  if (!outDir.empty() && !PrepareOutputFile(outDir + "/.brindle-write-test", &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 1;
+  }
+  if (!contactSheet.empty() && !PrepareOutputFile(contactSheet, &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 1;
   }
   HeadlessShow show;
   if (!show.Open(env, fps, &error)) {
@@ -174,12 +204,15 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     if (it != sheetTimes.end() && frame.size() == static_cast<size_t>(gpu::kFrameWidth) * gpu::kFrameHeight * 3)
       PasteTile(sheet, sheetW, frame, static_cast<int>(it - sheetTimes.begin()), t, haveFont ? &labelFont : nullptr);
     ++done;
-    std::fprintf(stderr, "\rbrindle: %d/%zu frames written (show time %d ms)", done, times.size(), t);
+    std::fprintf(stderr, "\rbrindle: %d/%zu frames rendered (show time %d ms)", done, times.size(), t);
   }
   if (!times.empty()) std::fprintf(stderr, "\n");
-  if (!contactSheet.empty() && !WriteRgbPng(contactSheet, sheet, sheetW, sheetH, &error)) {
-    std::fprintf(stderr, "brindle: %s\n", error.c_str());
-    return 1;
+  if (!contactSheet.empty()) {
+    if (!WriteRgbPng(contactSheet, sheet, sheetW, sheetH, &error)) {
+      std::fprintf(stderr, "brindle: %s\n", error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "brindle: wrote %s\n", contactSheet.c_str());
   }
   return 0;
 }

@@ -42,6 +42,10 @@ class HeadlessShow {
 bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
                  std::string* error);
 
+// Makes the parent folder of an output file and checks that the file can be written there, before any
+// rendering. False with a one-line reason.
+bool PrepareOutputFile(const std::string& path, std::string* error);
+
 // The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing
 // outDir/T.png for every shot time T and, when contactSheet is not empty, one picture of the whole
 // show. Returns the process exit code; failures are reported on stderr in one line.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/data_dir.h"
 #include "app/demo_app.h"
 #include "app/headless_run.h"
 #include "app/options.h"
@@ -14,16 +15,17 @@
 
 namespace {
 
-ShowEnvironment EnvironmentFrom(const Options& o) {
+ShowEnvironment EnvironmentFrom(const Options& o, const DataDirChoice& dataDir) {
   ShowEnvironment env;
-  env.dataDir = o.dataDir;
+  env.dataDir = dataDir.dir;
+  env.dataDirsSearched = dataDir.searched;
   env.startMs = o.startMs;
   env.audioOffsetMs = o.audioOffsetMs;
   env.playAudio = !o.mute;
   return env;
 }
 
-int RunWindowed(const Options& options) {
+int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   win::Window window;
   std::string error;
   win::WindowOptions wo;
@@ -37,10 +39,12 @@ int RunWindowed(const Options& options) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  DemoApp app(*device, EnvironmentFrom(options));
+  DemoApp app(*device, EnvironmentFrom(options, dataDir));
   int code = 0;
+  // The picture takes the screen before loading starts, so the loading frames are seen; events wait
+  // in the queue until the loop below takes them (Escape during loading acts once loading is over).
+  window.Show();
   if (app.InitDevice() >= 0 && app.InitShow() >= 0) {
-    window.Show();
     while (!window.QuitReceived()) {
       if (window.PumpOne()) continue;
       if (app.QuitRequested()) break;  // the last frame of the show was presented on the previous pass
@@ -71,10 +75,15 @@ int main(int argc, char** argv) {
     std::printf("brindle %s\n", BRINDLE_VERSION);
     return 0;
   }
+  DataDirChoice dataDir;
+  if (!ChooseDataDir(options.dataDirGiven ? options.dataDir : std::string(), ExecutableDir(), &dataDir, &error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    return 2;
+  }
   if (!options.shots.empty() || !options.contactSheet.empty()) {
-    ShowEnvironment env = EnvironmentFrom(options);
+    ShowEnvironment env = EnvironmentFrom(options, dataDir);
     env.playAudio = false;
     return RunHeadless(env, options.fps, options.shots, options.outDir, options.contactSheet);
   }
-  return RunWindowed(options);
+  return RunWindowed(options, dataDir);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/demo_app.h"
+
 namespace {
 
 bool ParseInt(const char* text, long lo, long hi, int32_t* out) {
@@ -30,7 +32,9 @@ const char* UsageText() {
          "  --mute                play without sound (the clock runs in real time)\n"
          "  --shots T1,T2,...     headless: render the frames at these show times (ms)\n"
          "  --out DIR             where --shots writes DIR/T.png (800x600 RGB)\n"
-         "  --fps N               frame rate of the headless virtual clock (default 60)\n"
+         "  --fps N               frame rate of the headless virtual clock (default 60, the show's own);\n"
+         "                        shots are frame-exact at that rate, and trails and particles, which\n"
+         "                        move a step per frame, look as they would at that rate\n"
          "  --contact-sheet FILE  headless: one PNG with shots across the whole show\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n";
@@ -38,8 +42,25 @@ const char* UsageText() {
 
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+    std::string a = argv[i];
+    // --option=value is the same as --option value.
+    std::string inlineValue;
+    bool hasInlineValue = false;
+    if (a.rfind("--", 0) == 0) {
+      const size_t eq = a.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = a.substr(eq + 1);
+        a.resize(eq);
+        hasInlineValue = true;
+      }
+    }
+    bool valueTaken = false;
     auto value = [&](const char** v) {
+      valueTaken = true;
+      if (hasInlineValue) {
+        *v = inlineValue.c_str();
+        return true;
+      }
       if (i + 1 >= argc) {
         *error = "option " + a + " needs a value";
         return false;
@@ -58,7 +79,12 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->mute = true;
     } else if (a == "--data") {
       if (!value(&v)) return false;
+      if (*v == '\0') {
+        *error = "--data wants a directory";
+        return false;
+      }
       out->dataDir = v;
+      out->dataDirGiven = true;
     } else if (a == "--start") {
       if (!value(&v)) return false;
       if (!ParseInt(v, 0, 10000000, &out->startMs)) {
@@ -105,10 +131,26 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       *error = "unknown option '" + a + "' (see --help)";
       return false;
     }
+    if (hasInlineValue && !valueTaken) {
+      *error = "option " + a + " takes no value";
+      return false;
+    }
   }
   if (!out->shots.empty() && out->outDir.empty()) {
     *error = "--shots needs --out DIR";
     return false;
+  }
+  const std::string showLength = " (the show is " + std::to_string(kShowEndMs) + " ms long)";
+  if (out->startMs > kShowEndMs) {
+    *error = "--start " + std::to_string(out->startMs) + " is past the end of the show" + showLength;
+    return false;
+  }
+  for (int32_t t : out->shots) {
+    if (t < out->startMs) {
+      *error = "shot time " + std::to_string(t) + " comes before --start " + std::to_string(out->startMs) +
+               "; the show renders forward from its start";
+      return false;
+    }
   }
   return true;
 }

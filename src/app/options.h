@@ -8,6 +8,7 @@
 
 struct Options {
   std::string dataDir = ".";
+  bool dataDirGiven = false;   // --data was on the command line (else the data directory is searched)
   bool window = false;
   int32_t startMs = 0;
   int32_t audioOffsetMs = 0;

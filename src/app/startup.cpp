@@ -15,6 +15,7 @@ int32_t DemoApp::InitShow() {
   CreateDeviceObjects();
   LoadShow();
   LogError();
+  ReportLoadProblems();
   device.SetRenderState(gpu::RS_LIGHTING, 1);
   return 0;
 }

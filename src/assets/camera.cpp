@@ -284,16 +284,20 @@ struct FileCloser {
 }  // namespace
 
 void DemoApp::LoadCameraPaths(const char* fileName) {
+  ++filesTried;
   std::string path;
   std::unique_ptr<std::FILE, FileCloser> file;
   if (ResolveDataPath(fileName, &path)) file.reset(std::fopen(path.c_str(), "r"));
   if (!file) {
+    ReportLoadProblem(std::string("camera keys ") + fileName + ": not found; the camera stays still");
     RecordMissingFile(fileName);
     return;
   }
-  camera::ReadKeys(file.get(), [this](const camera::FileKey& key) {
+  int keysRead = 0;
+  camera::ReadKeys(file.get(), [this, &keysRead](const camera::FileKey& key) {
     // A key number the table cannot hold is skipped.
     if (key.keyNumber < 0 || key.keyNumber >= kCameraKeys) return;
+    ++keysRead;
     AddCameraKey(static_cast<int>(key.keyNumber), key.time, key.position.x, key.position.y, key.position.z,
                  key.rotation.x, key.rotation.y, key.rotation.z);
     // Key 0 mirrors key 1 after every key read: it is the point before key 1.
@@ -301,6 +305,9 @@ void DemoApp::LoadCameraPaths(const char* fileName) {
     AddCameraKey(0, 1, first.position.x, first.position.y, first.position.z, first.rotation.x, first.rotation.y,
                  first.rotation.z);
   });
+  // An empty or keyless file loads without failing, so it is not in the error log; say it here.
+  if (keysRead == 0)
+    ReportLoadProblem(std::string("camera keys ") + fileName + ": 0 keys read; the camera stays still without them");
 }
 
 void DemoApp::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,

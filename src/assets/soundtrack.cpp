@@ -30,7 +30,7 @@ void DemoApp::StartSoundtrack(const char* path) {
   clockStartNs = audio::MonotonicNs();
   if (env.virtualClockMs != nullptr || !env.playAudio) return;
   if (soundtrackBuffer.empty()) {
-    std::fprintf(stderr, "brindle: soundtrack %s not found; the show runs silent\n", path);
+    ReportLoadProblem(std::string("soundtrack ") + path + " not found; the show runs silent");
     return;
   }
   std::string error;

@@ -108,6 +108,7 @@ bool DemoApp::ResolveDataPath(const char* fileName, std::string* path) const {
 }
 
 void DemoApp::LoadTexture(const char* fileName, int slot) {
+  ++filesTried;
   if (slot < 0 || slot >= kTextureSlots) {
     RecordMissingFile(fileName);
     return;
@@ -119,11 +120,12 @@ void DemoApp::LoadTexture(const char* fileName, int slot) {
   } else if (CreateTextureFromFile(device, path, &textureTable[slot], &error)) {
     return;
   }
-  std::fprintf(stderr, "brindle: texture %s: %s\n", fileName ? fileName : "(null)", error.c_str());
+  ReportLoadProblem(std::string("texture ") + (fileName ? fileName : "(null)") + ": " + error);
   RecordMissingFile(fileName);
 }
 
 void DemoApp::LoadMesh(int slot, const char* fileName) {
+  ++filesTried;
   if (slot < 0 || slot >= kMeshSlots) {
     RecordMissingFile(fileName);
     return;
@@ -146,7 +148,7 @@ void DemoApp::LoadMesh(int slot, const char* fileName) {
     error = "the device refused the mesh";
   }
   if (!mesh) {
-    std::fprintf(stderr, "brindle: mesh %s: %s\n", fileName ? fileName : "(null)", error.c_str());
+    ReportLoadProblem(std::string("mesh ") + (fileName ? fileName : "(null)") + ": " + error);
     RecordMissingFile(fileName);
     return;
   }

@@ -314,8 +314,11 @@ std::vector<BadCase> BadCases() {
   const std::string text = "this is not a picture\n";
   return {
       {"empty", {}, "empty"},
-      {"text file", Bytes(text.begin(), text.end()), "TGA"},
-      {"png signature damaged", PngWithWrongSignature(), "TGA"},
+      {"text file", Bytes(text.begin(), text.end()), "not a picture of any known kind"},
+      {"random bytes", {0x3a, 0x9f, 0x11, 0x42, 0x07, 0xee, 0x5d, 0x90, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde,
+                        0xf0, 0x01, 0x23, 0x45, 0x67},
+       "not a picture of any known kind"},
+      {"png signature damaged", PngWithWrongSignature(), "not a picture of any known kind"},
       {"only a JPEG start marker", {0xFF, 0xD8}, "JPEG"},
       {"jpeg 65000x65000", PatchedJpegSize(65000, 65000), "larger than 8192"},
       {"jpeg 8193 wide", PatchedJpegSize(8193, 16), "larger than 8192"},

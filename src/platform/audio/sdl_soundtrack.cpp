@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/alsa_quiet.h"
 #include "platform/audio/mp3_decode.h"
 #include "platform/audio/playback_clock.h"
 #include "platform/audio/soundtrack.h"
@@ -31,6 +32,7 @@ class SdlSoundtrack final : public Soundtrack {
   }
 
   bool Open(int bufferFrames, std::string* error) {
+    SilenceAlsaErrorPrinting();  // our caller says in one line what failed
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       *error = std::string("no audio: ") + SDL_GetError();
       return false;

@@ -750,7 +750,13 @@ class GlBackend final : public Backend {
   }
 
   void Present() override {
-    if (!sink_.drawableSize) return;
+    if (!sink_.drawableSize) {
+      // Headless: nothing swaps, and a swap is what ends a frame's work for the driver. Without this
+      // flush llvmpipe keeps queueing frames, with every buffer they reference, and memory grows
+      // with each frame rendered.
+      glFlush();
+      return;
+    }
     int w = 0, h = 0;
     sink_.drawableSize(&w, &h);
     if (w > 0 && h > 0) {

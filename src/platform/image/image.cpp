@@ -46,8 +46,13 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string& erro
   } else if (size >= 4 && data[0] == 0x89 && data[1] == 0x50 && data[2] == 0x4E &&
              data[3] == 0x47) {
     ok = detail::DecodePng(data, size, decoded, error);
-  } else {
+  } else if (size >= 18 && data[1] <= 1 && (data[2] & ~8u) >= 1 && (data[2] & ~8u) <= 3) {
+    // TGA has no signature: a header with a colour-map flag of 0 or 1 and one of the format's image
+    // types (1-3 plain, 9-11 run-length) is taken as one; the TGA reader then says what it refuses.
     ok = detail::DecodeTga(data, size, decoded, error);
+  } else {
+    error = "not a picture of any known kind (JPEG, PNG or TGA)";
+    return false;
   }
   if (!ok) {
     if (error.empty()) error = "undecodable picture";

@@ -1,6 +1,6 @@
 // The show's window: one borderless 800x600 picture, full screen on the desktop's own mode (the frame
-// is scaled with its 4:3 shape kept) or in an ordinary window. Hidden until loading is over; the mouse
-// cursor is never shown over it. Escape closes it in three steps: a close request, then the window is
+// is scaled with its 4:3 shape kept) or in an ordinary window. Created hidden and shown when the show
+// starts loading, so the loading frames are on screen; the mouse cursor is never shown over it. Escape closes it in three steps: a close request, then the window is
 // destroyed, then the quit that ends the loop.
 #pragma once
 
