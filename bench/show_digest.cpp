@@ -126,37 +126,31 @@ struct FrameLine {
 ShowEnvironment Environment(const std::string& dataDir) {
   ShowEnvironment env;
   env.dataDir = dataDir;
-  env.playAudio = false;
   return env;
 }
 
 // The show on the null device: start-up, then one frame per time. Fills lines[0] (start-up) and
 // lines[1 + i]; returns the states reported as not reproduced, or false when the show did not start.
-bool RunNull(const std::string& dataDir, const std::vector<int32_t>& times, std::vector<FrameLine>& lines,
+bool RunNull(const std::string& dataDir, int fps, const std::vector<int32_t>& times, std::vector<FrameLine>& lines,
              std::vector<std::string>* unsupported) {
   m3d::SharedRandom().SetState(1);
-  std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
-  int32_t clockMs = 0;
-  ShowEnvironment env = Environment(dataDir);
-  env.virtualClockMs = &clockMs;
-  DemoApp app(*device, env);
+  HeadlessShow show;
+  std::string error;
+  if (!show.Open(Environment(dataDir), fps, &error, HeadlessDevice::kNull)) return false;
+  gpu::Device& device = show.Device();
   TextureNames names;
-  if (app.InitDevice() < 0 || app.InitShow() < 0) return false;
   auto record = [&](FrameLine& line) {
-    const std::vector<gpu::DrawRecord> records = device->TakeDrawRecords();
+    const std::vector<gpu::DrawRecord> records = device.TakeDrawRecords();
     line.random = m3d::SharedRandom().State();
     line.draws = records.size();
     line.null = DigestRecords(records, names);
   };
   record(lines[0]);
   for (size_t i = 0; i < times.size(); ++i) {
-    clockMs = times[i];
-    app.RenderFrame();
+    show.RenderFrameAt(times[i]);
     record(lines[1 + i]);
   }
-  *unsupported = device->UnsupportedStatesSeen();
-  app.StopSoundtrack();
-  app.Shutdown();
+  *unsupported = device.UnsupportedStatesSeen();
   return true;
 }
 
@@ -206,7 +200,7 @@ int main(int argc, char** argv) {
   const std::vector<int32_t> times = FrameTimes(fps);
   std::vector<FrameLine> lines(times.size() + 1);
   std::vector<std::string> unsupported;
-  if (runNull && !RunNull(dataDir, times, lines, &unsupported)) {
+  if (runNull && !RunNull(dataDir, fps, times, lines, &unsupported)) {
     std::fprintf(stderr, "show_digest: the show did not start on the null device\n");
     return 1;
   }

@@ -1,11 +1,13 @@
 #include "app/demo_app.h"
 
-#include "platform/audio/soundtrack.h"
 #include "render/text_font.h"
 
-DemoApp::DemoApp(gpu::Device& dev, ShowEnvironment environment) : device(dev), env(std::move(environment)) {
+DemoApp::DemoApp(gpu::Device& dev, ShowClock& showClock, ShowEnvironment environment)
+    : device(dev),
+      clock(showClock),
+      env(std::move(environment)),
+      assets(dev, env.dataDir, env.dataDirsSearched) {
   tuning.fill(0);
-  textTable.fill("");
   particles.resize(kParticles);
 }
 

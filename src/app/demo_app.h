@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_store.h"
+#include "assets/camera.h"
+#include "assets/show_clock.h"
 #include "platform/gpu/device.h"
 #include "platform/math/math3d.h"
 
-namespace audio {
-class Soundtrack;
-}
 class TextFont;
 
 // What the show needs from the machine it runs on; filled by main() or by a test.
@@ -36,31 +36,12 @@ struct ShowEnvironment {
   std::string dataDir = ".";     // where the show's relative file names are looked up
   // Every directory looked at for the data, for the summary line when none of the files is found.
   std::vector<std::string> dataDirsSearched;
-  bool playAudio = true;         // false: no sound device is opened, the clock is real or virtual
   int32_t startMs = 0;           // the show (music and clock) starts here
   int32_t audioOffsetMs = 0;     // extra output latency of the user's sound system
-  // Headless runs: when set, GetShowTime returns *virtualClockMs and no sound is played.
-  const int32_t* virtualClockMs = nullptr;
 };
 
-constexpr int kTextureSlots = 180;
-constexpr int kMeshSlots = 11;
-constexpr int kTextSlots = 60;
 constexpr int kRandomPoints = 10000;
-constexpr int kCameraKeys = 1000;
 constexpr int32_t kShowEndMs = 203070;
-
-struct MeshSlot {
-  std::unique_ptr<gpu::Mesh> mesh;
-  std::vector<std::unique_ptr<gpu::Texture>> subsetTextures;  // one per subset, possibly null
-  uint32_t subsetCount = 0;
-};
-
-struct CameraKey {
-  uint32_t time = 0;
-  m3d::Vec3 position;
-  m3d::Vec3 rotation;  // radians: x pitch, y yaw, z roll
-};
 
 struct RandomPoint {
   float x = 0, y = 0, z = 0;
@@ -104,7 +85,7 @@ constexpr int kFlagMaxSide = 200;
 
 class DemoApp {
  public:
-  DemoApp(gpu::Device& device, ShowEnvironment env);
+  DemoApp(gpu::Device& device, ShowClock& clock, ShowEnvironment env);
   ~DemoApp();
   DemoApp(const DemoApp&) = delete;
   DemoApp& operator=(const DemoApp&) = delete;
@@ -121,37 +102,20 @@ class DemoApp {
   // --- device objects (app/device_objects.cpp) ---
   void CreateDeviceObjects();
 
-  // --- error log (app/error_log.cpp) ---
-  void RecordMissingFile(const char* fileName);
-  void LogError();
-  // Loading problems are said on stderr once loading is over: one line per file, or one summary line
-  // when not a single file was found (the data directory is wrong, not the files).
-  void ReportLoadProblem(const std::string& line);
-  void ReportLoadProblems();
-
-  // --- slot tables (assets/tables.cpp) ---
-  void LoadTexture(const char* fileName, int slot);
-  void LoadMesh(int slot, const char* fileName);
+  // --- meshes (render/meshes.cpp) ---
   void DrawMeshSubset(int meshSlot, uint32_t subset);
   void DrawMesh(int meshSlot);
-  // Maps a show file name ('\' separators) to a path under the data directory; false when the name
-  // could reach outside it.
-  bool ResolveDataPath(const char* fileName, std::string* path) const;
 
-  // --- loading (assets/loading.cpp) ---
+  // --- loading (app/loading.cpp) ---
   void LoadShow();
   void DrawLoadingScreen();
   // Hook for the rain: the loading sequence places the particles through this.
   void SpawnLoadingParticles();
-
-  // --- soundtrack and show clock (assets/soundtrack.cpp) ---
+  // Reads the soundtrack file and starts the show clock with it; stops it.
   void StartSoundtrack(const char* path);
-  int32_t GetShowTime();
   void StopSoundtrack();
 
-  // --- camera (assets/camera.cpp) ---
-  void LoadCameraPaths(const char* fileName);
-  void AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry, float rz);
+  // --- camera poses (render/camera_poses.cpp) ---
   void PlayCameraPath(float pathTime);
   void SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
   void SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
@@ -224,14 +188,15 @@ class DemoApp {
   // ---------------------------------------------------------------------------------------------
   // Data. Public so that tests can inspect it; the show itself reaches it only through operations.
   gpu::Device& device;
+  ShowClock& clock;
   ShowEnvironment env;
+  AssetStore assets;
+  CameraPath cameraPath;
   bool quitRequested = false;
+  bool soundtrackFound = false;  // whether the soundtrack file was read
 
   int32_t showTimeMs = 0;
   std::array<int32_t, 10> tuning{};
-  std::array<std::unique_ptr<gpu::Texture>, kTextureSlots> textureTable;
-  std::array<MeshSlot, kMeshSlots> meshTable;
-  std::array<const char*, kTextSlots> textTable{};
   std::vector<RandomPoint> randomPoints;  // kRandomPoints entries after CreateDeviceObjects
 
   std::unique_ptr<gpu::VertexBuffer> batchVertexBuffer;
@@ -239,19 +204,9 @@ class DemoApp {
   std::unique_ptr<gpu::VertexBuffer> screenQuadBuffer;
   std::unique_ptr<TextFont> font;
 
-  std::vector<const char*> missingFiles;  // names in the order their loads failed
-  int filesTried = 0;                      // loads the error log counts, failed or not
-  std::vector<std::string> loadProblems;   // stderr lines waiting for the end of loading
   int loadingFramesPresented = 0;
 
-  // Soundtrack.
-  std::vector<uint8_t> soundtrackBuffer;      // the whole undecoded file
-  std::unique_ptr<audio::Soundtrack> soundtrack;
-  bool soundtrackStarted = false;
-  int64_t clockStartNs = 0;                   // real-time fallback origin
-
   // Camera.
-  std::array<CameraKey, kCameraKeys> cameraKeys{};
   m3d::Vec3 cameraPosition;
   m3d::Vec3 freeCameraPosition;
   m3d::Vec3 freeCameraAngles;

@@ -40,7 +40,6 @@ void Fill(gpu::VertexBuffer* buffer, const T (&vertices)[N]) {
 }  // namespace
 
 void DemoApp::CreateDeviceObjects() {
-  // The triangle batch and the toolkit draw through `device` and `textureTable`, members of this object.
   device.CreateVertexBuffer(kBatchBytes, 0, kQuadFvf, gpu::POOL_DEFAULT, &batchVertexBuffer);
 
   font = std::make_unique<TextFont>("Arial", 8, FontBold);

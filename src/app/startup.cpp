@@ -11,11 +11,11 @@ int32_t DemoApp::InitDevice() {
 }
 
 int32_t DemoApp::InitShow() {
-  // textureTable exists from construction with every slot empty.
+  // The asset store exists from construction with every slot empty.
   CreateDeviceObjects();
   LoadShow();
-  LogError();
-  ReportLoadProblems();
+  assets.LogError();
+  assets.ReportLoadProblems(soundtrackFound);
   device.SetRenderState(gpu::RS_LIGHTING, 1);
   return 0;
 }
@@ -30,12 +30,7 @@ void DemoApp::RenderFrame() {
 void DemoApp::Shutdown() {
   // The device itself belongs to the platform layer and goes with it; nothing else needs releasing
   // before the process ends, but drop the GPU objects while the device is still alive.
-  for (auto& slot : meshTable) {
-    slot.subsetTextures.clear();
-    slot.mesh.reset();
-    slot.subsetCount = 0;
-  }
-  for (auto& t : textureTable) t.reset();
+  assets.Release();
   font.reset();
   batchVertexBuffer.reset();
   quadVertexBuffer.reset();

@@ -1,4 +1,4 @@
-// Camera paths: the key file, path playback, the two pose transforms and the free camera.
+// Camera paths: the key file and path sampling.
 #include "assets/camera.h"
 
 #include <charconv>
@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/demo_app.h"
-#include "show/show_math.h"
+#include "assets/asset_store.h"
 
 namespace camera {
 namespace {
@@ -265,16 +264,6 @@ PathPose SamplePath(const std::array<CameraKey, kCameraKeys>& keys, float pathTi
           m3d::CatmullRom(k0.rotation, k1.rotation, k2.rotation, k3.rotation, s)};
 }
 
-m3d::Mat4 PoseViewMatrix(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  const float k = show::kRadiansPerDegree;
-  const float yaw = ryDeg * k;
-  const float pitch = rxDeg * k;
-  const float roll = rzDeg * k;
-  const m3d::Quat q = m3d::QuaternionRotationYawPitchRoll(yaw, pitch, roll);
-  const m3d::Mat4 pose = m3d::AffineTransformation(1.0f, q, m3d::Vec3{x, y, z});
-  return m3d::Inverse(pose);
-}
-
 }  // namespace camera
 
 namespace {
@@ -283,14 +272,14 @@ struct FileCloser {
 };
 }  // namespace
 
-void DemoApp::LoadCameraPaths(const char* fileName) {
-  ++filesTried;
+void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
+  store.CountLoad();
   std::string path;
   std::unique_ptr<std::FILE, FileCloser> file;
-  if (ResolveDataPath(fileName, &path)) file.reset(std::fopen(path.c_str(), "r"));
+  if (store.ResolveDataPath(fileName, &path)) file.reset(std::fopen(path.c_str(), "r"));
   if (!file) {
-    ReportLoadProblem(std::string("camera keys ") + fileName + ": not found; the camera stays still");
-    RecordMissingFile(fileName);
+    store.ReportLoadProblem(std::string("camera keys ") + fileName + ": not found; the camera stays still");
+    store.RecordMissingFile(fileName);
     return;
   }
   int keysRead = 0;
@@ -307,11 +296,12 @@ void DemoApp::LoadCameraPaths(const char* fileName) {
   });
   // An empty or keyless file loads without failing, so it is not in the error log; say it here.
   if (keysRead == 0)
-    ReportLoadProblem(std::string("camera keys ") + fileName + ": 0 keys read; the camera stays still without them");
+    store.ReportLoadProblem(std::string("camera keys ") + fileName +
+                            ": 0 keys read; the camera stays still without them");
 }
 
-void DemoApp::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,
-                           float rz) {
+void CameraPath::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,
+                              float rz) {
   if (keyNumber < 0 || keyNumber >= kCameraKeys) return;
   CameraKey& key = cameraKeys[static_cast<size_t>(keyNumber)];
   key.time = time;
@@ -319,30 +309,4 @@ void DemoApp::AddCameraKey(int keyNumber, uint32_t time, float px, float py, flo
   key.rotation = {rx, ry, rz};
 }
 
-void DemoApp::PlayCameraPath(float pathTime) {
-  const camera::PathPose pose = camera::SamplePath(cameraKeys, pathTime);
-  cameraPosition = pose.position;
-  const float d = show::kDegreesPerRadianCamera;
-  SetCameraPose(pose.position.x, pose.position.y, pose.position.z, pose.rotation.x * d, pose.rotation.y * d,
-                pose.rotation.z * d);
-}
-
-void DemoApp::SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device.SetTransform(gpu::TS_VIEW, camera::PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
-}
-
-void DemoApp::SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device.SetTransform(gpu::TS_WORLD, camera::PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
-}
-
-void DemoApp::SetFreeCamera(float x, float y, float z, float ax, float ay, float az) {
-  freeCameraPosition = {x, y, z};
-  freeCameraAngles = {ax, ay, az};
-}
-
-void DemoApp::ApplyFreeCamera() {
-  const m3d::Quat q = m3d::QuaternionRotationYawPitchRoll(freeCameraAngles.y, freeCameraAngles.x, freeCameraAngles.z);
-  const m3d::Mat4 view = m3d::Inverse(m3d::AffineTransformation(1.0f, q, freeCameraPosition));
-  cameraPosition = freeCameraPosition;
-  device.SetTransform(gpu::TS_VIEW, view);
-}
+camera::PathPose CameraPath::Sample(float pathTime) const { return camera::SamplePath(cameraKeys, pathTime); }

@@ -57,7 +57,7 @@ void DemoApp::DrawQuadXY(int slot, float x, float y, float z, float rx, float ry
   device.SetMaterial(m);
 
   SetWorldMatrixScaled(x, y, z, rx, ry, rz, scaleX, scaleY, 1.0f);
-  gpu::Texture* texture = (slot >= 0 && slot < kTextureSlots) ? textureTable[slot].get() : nullptr;
+  gpu::Texture* texture = assets.Texture(slot);
   device.SetTexture(0, texture);
   device.SetStreamSource(0, quadVertexBuffer.get(), sizeof(QuadVertex));
   device.SetVertexShader(kQuadFvf);

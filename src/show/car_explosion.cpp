@@ -86,7 +86,7 @@ void DemoApp::DrawCarExplosion(float s, float x, float y, float z) {
   SetWorldMatrix(0, 0, 0, 0, 0, 0);
 
   // Debris: one body per subset of the car. A car with more than 40 subsets flies only its first 40.
-  const uint32_t subsets = std::min<uint32_t>(meshTable[9].subsetCount, static_cast<uint32_t>(debrisBodies.size()));
+  const uint32_t subsets = std::min<uint32_t>(assets.SubsetCount(9), static_cast<uint32_t>(debrisBodies.size()));
   for (uint32_t i = 0; i < subsets; ++i) {
     DebrisBody& body = debrisBodies[i];
     explosion::StepBody(body, s, x, y, z);

@@ -82,7 +82,7 @@ void DemoApp::AddBatchQuad(const float p1[3], const float p2[3], const float p3[
 }
 
 void DemoApp::DrawBatch(int slot) {
-  gpu::Texture* texture = (slot >= 0 && slot < kTextureSlots) ? textureTable[slot].get() : nullptr;
+  gpu::Texture* texture = assets.Texture(slot);
   DrawPending(*this, texture);
 }
 

@@ -102,7 +102,7 @@ void DemoApp::DrawScene4(int32_t start) {
       const float v = scene4::WheelBrightness(i, angles);
       SetMaterialColor(v, v, v);
       char buffer[256] = {};
-      if (const char* text = textTable[static_cast<size_t>(i)]) std::strncpy(buffer, text, sizeof(buffer) - 1);
+      std::strncpy(buffer, assets.Text(i), sizeof(buffer) - 1);
       const scene4::TextPlacement p = scene4::WheelText(i, angles);
       Draw3DText(p.x, p.y, p.z, p.rx, p.ry, p.rz, buffer);
     }

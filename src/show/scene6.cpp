@@ -72,7 +72,7 @@ m3d::Mat4 ScrollMatrix(float scroll) {
 // texture transform except the unscrolled subset.
 void DrawScrolledModel(DemoApp& app, float scroll) {
   const m3d::Mat4 scrollMatrix = ScrollMatrix(scroll);
-  const uint32_t subsets = app.meshTable[scene6::kModelMesh].subsetCount;
+  const uint32_t subsets = app.assets.SubsetCount(scene6::kModelMesh);
   for (uint32_t i = 0; i < subsets; ++i) {
     app.device.SetTransform(gpu::TS_TEXTURE0, scrollMatrix);
     app.device.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_COUNT2);

@@ -40,7 +40,7 @@ static_assert(std::size(kSceneOperations) == timeline::kScenes.size());
 
 void DemoApp::RenderShow() {
   SetProjection(60.0f);
-  showTimeMs = GetShowTime();
+  showTimeMs = clock.GetShowTime();
 
   // Every scene whose window holds the clock, in table order; a negative clock matches none.
   const timeline::SceneCalls calls = timeline::ScenesAt(showTimeMs);

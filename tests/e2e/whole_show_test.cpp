@@ -18,7 +18,6 @@ TEST(WholeShow, PlaysFromStartToEndAndQuitsByItself) {
   const char* dir = std::getenv("BRINDLE_DATA_DIR");
   char empty[] = "/tmp/brindle-e2e-XXXXXX";  // without a pack: an empty directory for the error log
   env.dataDir = dir != nullptr ? dir : mkdtemp(empty);
-  env.playAudio = false;
   const char* fpsText = std::getenv("BRINDLE_E2E_FPS");
   const int fps = fpsText != nullptr ? std::max(1, std::atoi(fpsText)) : 60;
 

@@ -16,6 +16,7 @@
 
 #include "app/headless_run.h"
 #include "assets/camera.h"
+#include "render/camera_poses.h"
 #include "pack_fixture.h"
 #include "platform/math/math3d.h"
 #include "platform/mesh/xmesh.h"
@@ -43,11 +44,10 @@ class PackShow {
     }
     ShowEnvironment env;
     env.dataDir = view_.Dir();
-    env.playAudio = false;
     env.startMs = startMs;
     open_ = show_.Open(env, fps, &error_);
-    if (open_ && !show_.App().missingFiles.empty())
-      error_ = std::string("the pack is incomplete: ") + show_.App().missingFiles.front() + " did not load";
+    if (open_ && !show_.App().assets.MissingFiles().empty())
+      error_ = std::string("the pack is incomplete: ") + show_.App().assets.MissingFiles().front() + " did not load";
   }
   bool Ok() const { return open_ && error_.empty(); }
   const std::string& Error() const { return error_; }
@@ -64,9 +64,9 @@ class PackShow {
 // Where a world point falls on the 800x600 frame for the camera path's view at `pathTime` and the
 // show's 60-degree projection. False when the point is behind the camera.
 bool ProjectOnPath(const DemoApp& app, float pathTime, m3d::Vec3 p, double* px, double* py) {
-  const camera::PathPose pose = camera::SamplePath(app.cameraKeys, pathTime);
+  const camera::PathPose pose = app.cameraPath.Sample(pathTime);
   const float d = show::kDegreesPerRadianCamera;
-  const m3d::Mat4 view = camera::PoseViewMatrix(pose.position.x, pose.position.y, pose.position.z,
+  const m3d::Mat4 view = render::PoseViewMatrix(pose.position.x, pose.position.y, pose.position.z,
                                                 pose.rotation.x * d, pose.rotation.y * d, pose.rotation.z * d);
   const m3d::Mat4 projection = m3d::PerspectiveFovLH(60.0f * 0.017453292f, 1.0f, 1.0f, 10000.0f);
   const m3d::Vec4 clip = m3d::Transform(m3d::Vec4{p.x, p.y, p.z, 1.0f}, m3d::Multiply(view, projection));
@@ -266,13 +266,12 @@ TEST(PackShots, FigureAndFlagAreSeenInSceneTen) {
     // The frame, and the frame without the flag and without the figure: they differ only by what was
     // taken away.
     const std::vector<uint8_t> whole = frameAt(ms);
-    std::swap(app.textureTable[scene10::kFlagSlot], invisible);
+    invisible = app.assets.PutTexture(scene10::kFlagSlot, std::move(invisible));
     const std::vector<uint8_t> noFlag = frameAt(ms);
-    std::swap(app.textureTable[scene10::kFlagSlot], invisible);
-    MeshSlot figureMesh = std::move(app.meshTable[scene10::kFigureMesh]);
-    app.meshTable[scene10::kFigureMesh] = MeshSlot{};
+    invisible = app.assets.PutTexture(scene10::kFlagSlot, std::move(invisible));
+    MeshSlot figureMesh = app.assets.PutMesh(scene10::kFigureMesh, MeshSlot{});
     const std::vector<uint8_t> noFigure = frameAt(ms);
-    app.meshTable[scene10::kFigureMesh] = std::move(figureMesh);
+    app.assets.PutMesh(scene10::kFigureMesh, std::move(figureMesh));
     KeepFrame("scene10-" + std::to_string(ms), whole);
     KeepFrame("scene10-" + std::to_string(ms) + "-no-flag", noFlag);
     KeepFrame("scene10-" + std::to_string(ms) + "-no-figure", noFigure);

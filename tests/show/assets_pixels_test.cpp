@@ -20,8 +20,8 @@ TEST(AssetsPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
   GlApp gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why, BRINDLE_TEST_DATA)) << why;
-  gl.app().LoadTexture("Pics\\quadrants.png", 5);
-  ASSERT_TRUE(gl.app().missingFiles.empty());
+  gl.app().assets.LoadTexture("Pics\\quadrants.png", 5);
+  ASSERT_TRUE(gl.app().assets.MissingFiles().empty());
   gl.app().ClearFrame(0);
   gl.app().UseNoFiltering();
   gl.app().DrawQuad(5, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);  // lit 2 x 0.5: the picture as it is
@@ -36,9 +36,9 @@ TEST(AssetsPixels, JpegAndTgaWithAlpha) {
   GlApp gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why, BRINDLE_TEST_DATA)) << why;
-  gl.app().LoadTexture("Pics\\orange.jpg", 6);
-  gl.app().LoadTexture("Pics\\half_alpha.tga", 7);
-  ASSERT_TRUE(gl.app().missingFiles.empty());
+  gl.app().assets.LoadTexture("Pics\\orange.jpg", 6);
+  gl.app().assets.LoadTexture("Pics\\half_alpha.tga", 7);
+  ASSERT_TRUE(gl.app().assets.MissingFiles().empty());
   gl.app().UseNoFiltering();
   gl.app().ClearFrame(0);
   gl.app().DrawQuad(6, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);
@@ -58,8 +58,8 @@ TEST(AssetsPixels, MeshSubsetsDrawWithTheirTextures) {
   GlApp gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why, BRINDLE_TEST_DATA)) << why;
-  gl.app().LoadMesh(4, "three_materials.x");
-  ASSERT_EQ(gl.app().meshTable[4].subsetCount, 3u);
+  gl.app().assets.LoadMesh(4, "three_materials.x");
+  ASSERT_EQ(gl.app().assets.SubsetCount(4), 3u);
   gl.app().ClearFrame(0);
   gl.app().UseOpaque();
   gl.app().UseNoFiltering();
@@ -94,9 +94,9 @@ TEST(AssetsPixels, LoadingFrameShowsThePictureAndTheLetters) {
   GlApp gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why, dir.string())) << why;
-  gl.app().LoadTexture("Data\\GFX2D\\loading.jpg", 90);
+  gl.app().assets.LoadTexture("Data\\GFX2D\\loading.jpg", 90);
   fs::remove_all(dir);
-  ASSERT_TRUE(gl.app().missingFiles.empty());
+  ASSERT_TRUE(gl.app().assets.MissingFiles().empty());
   m3d::SharedRandom().SetState(1);  // the second letter then lands near (788, 127)
   gl.app().DrawLoadingScreen();
   gl.Capture();

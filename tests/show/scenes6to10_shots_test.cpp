@@ -88,7 +88,7 @@ TEST_F(ShowShots, Scene10AndTheShowEndInBlack) {
   ASSERT_EQ(end.size(), 800u * 600u * 3u);
   EXPECT_LE(Measure(end).max, 2);
   // With the pack's overlay (black bars, clear middle) the show's own last frame is black as well.
-  if (show.App().textureTable[23]) {
+  if (show.App().assets.Texture(23)) {
     show.RenderFrameAt(kShowEndMs);
     EXPECT_LE(Measure(show.Frame()).max, 2);
     EXPECT_TRUE(show.App().QuitRequested());
@@ -113,15 +113,15 @@ void MakeStandInTown(DemoApp& app, gpu::Device& device) {
   g.indices = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 2, 4, 4, 2, 6,
                1, 5, 3, 5, 7, 3, 0, 4, 1, 1, 4, 5, 2, 3, 6, 3, 7, 6};
   g.subsets.push_back({0, 36});
-  MeshSlot& slot = app.meshTable[scene8::kTownMesh];
+  MeshSlot slot;
   device.CreateMesh(g, &slot.mesh);
-  slot.subsetTextures.clear();
   slot.subsetTextures.resize(1);
   slot.subsetCount = 1;
+  app.assets.PutMesh(scene8::kTownMesh, std::move(slot));
 }
 
 TEST_F(ShowShots, Scene8LightningIsBrighterThanTheRain) {
-  if (!show.App().meshTable[scene8::kTownMesh].mesh) MakeStandInTown(show.App(), show.Device());
+  if (!show.App().assets.Mesh(scene8::kTownMesh)->mesh) MakeStandInTown(show.App(), show.Device());
   const Stats calm = Measure(SceneAlone(&DemoApp::DrawScene8, scene8::kStart, scene8::kStart + 10000));
   const Stats flash = Measure(SceneAlone(&DemoApp::DrawScene8, scene8::kStart, scene8::kStart + 17000));
   EXPECT_GT(flash.mean, calm.mean + 20) << "calm " << calm.mean << ", flash " << flash.mean;

@@ -14,7 +14,6 @@ namespace shots {
 inline bool OpenSilent(HeadlessShow& show, const std::string& dataDir, std::string* error) {
   ShowEnvironment env;
   env.dataDir = dataDir;
-  env.playAudio = false;
   return show.Open(env, 60, error);
 }
 

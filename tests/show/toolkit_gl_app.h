@@ -34,9 +34,8 @@ class GlApp {
     device_ = gpu::CreateGlDevice(gpu::PresentSink{}, why);
     if (!device_) return false;
     ShowEnvironment env;
-    env.playAudio = false;
     env.dataDir = std::move(dataDir);
-    app_ = std::make_unique<DemoApp>(*device_, env);
+    app_ = std::make_unique<DemoApp>(*device_, clock_, env);
     device_->SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
     device_->SetRenderState(gpu::RS_LIGHTING, 1);
     device_->SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu);
@@ -57,7 +56,9 @@ class GlApp {
   // A one-texel picture of the given colour in a texture slot.
   void SolidTexture(int slot, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255, bool hasAlpha = false) {
     const uint8_t texel[4] = {r, g, b, a};
-    device_->CreateTextureFromPixels({texel}, 1, 1, hasAlpha, &app_->textureTable[slot]);
+    std::unique_ptr<gpu::Texture> texture;
+    device_->CreateTextureFromPixels({texel}, 1, 1, hasAlpha, &texture);
+    app_->assets.PutTexture(slot, std::move(texture));
   }
 
   void Capture() { frame_ = device_->ReadFrame(); }
@@ -70,6 +71,7 @@ class GlApp {
  private:
   std::unique_ptr<HeadlessGl> gl_;
   std::unique_ptr<gpu::Device> device_;
+  VirtualClock clock_;
   std::unique_ptr<DemoApp> app_;
   std::vector<uint8_t> frame_;
 };

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/math/crt_random.h"
-#include "unit/toolkit_spy_device.h"
+#include "unit/null_app.h"
 
 using toolkit_test::SpyDevice;
 using toolkit_test::TestApp;
@@ -28,7 +28,7 @@ struct TempDir {
 };
 
 ShowEnvironment In(const std::string& dir) {
-  ShowEnvironment env = TestApp::QuietEnvironment();
+  ShowEnvironment env;
   env.dataDir = dir;
   return env;
 }
@@ -59,14 +59,14 @@ TEST(AssetsLoading, EmptyDataDirectoryListsEveryFileInLoadingOrder) {
   TestApp t(In(dir.path));
   t.app.CreateDeviceObjects();
   std::vector<size_t> missingAtPresent;
-  t.spy.onPresent = [&] { missingAtPresent.push_back(t.app.missingFiles.size()); };
+  t.spy.onPresent = [&] { missingAtPresent.push_back(t.app.assets.MissingFiles().size()); };
   t.app.LoadShow();
 
   // The camera keys are the last load; their loader lists "camera.txt" when it is missing.
   std::vector<std::string> want = kLoadOrder;
-  const bool cameraListed = t.app.missingFiles.size() == 54;
+  const bool cameraListed = t.app.assets.MissingFiles().size() == 54;
   if (cameraListed) want.push_back("camera.txt");
-  const std::vector<std::string> got(t.app.missingFiles.begin(), t.app.missingFiles.end());
+  const std::vector<std::string> got(t.app.assets.MissingFiles().begin(), t.app.assets.MissingFiles().end());
   EXPECT_EQ(got, want);
 
   // Seven loading frames: after the loading picture, after each pair of meshes, after the camera keys.
@@ -74,10 +74,10 @@ TEST(AssetsLoading, EmptyDataDirectoryListsEveryFileInLoadingOrder) {
   EXPECT_EQ(missingAtPresent, (std::vector<size_t>{1, 3, 5, 7, 9, 11, want.size()}));
   EXPECT_EQ(t.spy.Only("BeginScene").size(), 7u);
   EXPECT_EQ(t.spy.Only("EndScene").size(), 7u);
-  for (const auto& slot : t.app.textureTable) EXPECT_EQ(slot, nullptr);
+  for (int s = 0; s < kTextureSlots; ++s) EXPECT_EQ(t.app.assets.Texture(s), nullptr);
 
   // The log written afterwards numbers the same names in the same order.
-  t.app.LogError();
+  t.app.assets.LogError();
   std::ifstream log(fs::path(dir.path) / "Error.txt", std::ios::binary);
   std::string line;
   std::getline(log, line);
@@ -97,7 +97,7 @@ TEST(AssetsLoading, TextTableIsFilledAndNeverNull) {
   const size_t lengths[] = {10, 6, 22, 8, 11, 3, 7, 8, 9, 7, 9, 9, 5};
   for (int i = 0; i < kTextSlots; ++i) {
     SCOPED_TRACE(i);
-    const char* text = t.app.textTable[i];
+    const char* text = t.app.assets.Text(i);
     ASSERT_NE(text, nullptr);
     size_t want = 0;
     if (i < 13) want = lengths[i];

@@ -10,7 +10,7 @@
 
 #include "platform/font/glyph_rasterizer.h"
 #include "render/text_font.h"
-#include "unit/toolkit_spy_device.h"
+#include "unit/null_app.h"
 
 using toolkit_test::SpyDevice;
 using toolkit_test::TestApp;

@@ -15,20 +15,12 @@
 
 namespace testshow {
 
-// No sound; the show's clock is read from `clockMs`.
-inline ShowEnvironment QuietEnvironment(const int32_t* clockMs) {
-  ShowEnvironment env;
-  env.playAudio = false;
-  env.virtualClockMs = clockMs;
-  return env;
-}
-
 // The null device draws nothing for a call of zero primitives, so an empty batch leaves no record; its
 // trace is the stage-0 texture it binds.
 struct NullShow {
-  int32_t clockMs = 0;
+  VirtualClock clock;
   std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
-  DemoApp app{*device, QuietEnvironment(&clockMs)};
+  DemoApp app{*device, clock, ShowEnvironment{}};
 
   // The shared buffers, font, random points and tuning, as at start-up, with no draws recorded yet.
   NullShow() {
@@ -44,8 +36,10 @@ struct NullShow {
 
   // A 4x4 texture in `slot`, so that draws with it can be told apart.
   gpu::Texture* MakeTexture(int slot) {
-    device->CreateTexture(4, 4, 1, 0, gpu::FMT_A8R8G8B8, gpu::POOL_MANAGED, &app.textureTable[slot]);
-    return app.textureTable[slot].get();
+    std::unique_ptr<gpu::Texture> texture;
+    device->CreateTexture(4, 4, 1, 0, gpu::FMT_A8R8G8B8, gpu::POOL_MANAGED, &texture);
+    app.assets.PutTexture(slot, std::move(texture));
+    return app.assets.Texture(slot);
   }
 
   // A mesh of `subsets` one-triangle subsets in `slot`, without textures.
@@ -60,11 +54,11 @@ struct NullShow {
       g.indices.push_back(v);
     }
     for (uint32_t s = 0; s < subsets; ++s) g.subsets.push_back({3 * s, 3});
-    MeshSlot& m = app.meshTable[static_cast<size_t>(slot)];
+    MeshSlot m;
     device->CreateMesh(g, &m.mesh);
-    m.subsetTextures.clear();
     m.subsetTextures.resize(subsets);
     m.subsetCount = subsets;
+    app.assets.PutMesh(slot, std::move(m));
   }
 
   // One frame of a scene at local time t, outside the timeline.
@@ -75,7 +69,7 @@ struct NullShow {
 
   // One frame of the whole show at a show time.
   void ShowFrame(int32_t ms) {
-    clockMs = ms;
+    clock.Set(ms);
     app.RenderShow();
   }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "unit/toolkit_spy_device.h"
+#include "unit/null_app.h"
 
 using toolkit_test::SpyDevice;
 using toolkit_test::TestApp;

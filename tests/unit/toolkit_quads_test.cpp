@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/math/crt_random.h"
-#include "unit/toolkit_spy_device.h"
+#include "unit/null_app.h"
 
 using toolkit_test::SpyDevice;
 using toolkit_test::TestApp;
@@ -169,12 +169,12 @@ TEST(ToolkitQuads, ClearFrameDrawsTheWhitePictureOfSlot18) {
   std::unique_ptr<gpu::Texture> white;
   const uint8_t texel[4] = {255, 255, 255, 255};
   ASSERT_GE(t.spy.CreateTextureFromPixels({texel}, 1, 1, false, &white), 0);
-  t.app.textureTable[18] = std::move(white);
+  t.app.assets.PutTexture(18, std::move(white));
   t.inner->TakeDrawRecords();
   t.app.ClearFrame(0.5f);
   const auto draws = t.inner->TakeDrawRecords();
   ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(draws[0].texture, t.app.textureTable[18].get());
+  EXPECT_EQ(draws[0].texture, t.app.assets.Texture(18));
 }
 
 TEST(ToolkitQuads, ScreenOperationsWriteCornersColoursAndDepthState) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "unit/toolkit_spy_device.h"
+#include "unit/null_app.h"
 
 using toolkit_test::TestApp;
 

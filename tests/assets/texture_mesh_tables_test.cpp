@@ -1,25 +1,25 @@
-// Loading pictures and meshes into slots from the fixtures in tests/data, on the null device.
+// Loading pictures and meshes into the slots of the asset store, from the fixtures in tests/data, on
+// the null device.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "unit/toolkit_spy_device.h"
+#include "assets/asset_store.h"
+#include "support/data_dirs.h"
+#include "support/spy_device.h"
 
-using toolkit_test::TestApp;
 namespace fs = std::filesystem;
+using testdirs::FixtureDir;
 
 namespace {
 
-std::string FixtureDir() { return (fs::path(__FILE__).parent_path().parent_path() / "data").string(); }
-
-ShowEnvironment In(const std::string& dir) {
-  ShowEnvironment env = TestApp::QuietEnvironment();
-  env.dataDir = dir;
-  return env;
-}
+// An asset store reading `dir`, on a null device seen through a spy.
+struct Store : testsupport::SpiedNullDevice {
+  explicit Store(const std::string& dir) : assets(spy, dir) {}
+  AssetStore assets;
+};
 
 }  // namespace
 
@@ -38,41 +38,43 @@ TEST(AssetsTextures, FixturesLoadWithFullMipChains) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestApp t(In(FixtureDir()));
-    t.app.LoadTexture(c.name, 42);
-    gpu::Texture* tex = t.app.textureTable[42].get();
+    Store t(FixtureDir());
+    t.assets.LoadTexture(c.name, 42);
+    gpu::Texture* tex = t.assets.Texture(42);
     if (c.width) {
       ASSERT_NE(tex, nullptr);
       EXPECT_EQ(tex->Width(), c.width);
       EXPECT_EQ(tex->Height(), c.height);
       EXPECT_EQ(tex->Levels(), c.levels);
-      EXPECT_TRUE(t.app.missingFiles.empty());
+      EXPECT_TRUE(t.assets.MissingFiles().empty());
     } else {
       EXPECT_EQ(tex, nullptr);
-      ASSERT_EQ(t.app.missingFiles.size(), 1u);
-      EXPECT_EQ(t.app.missingFiles[0], c.name);
+      ASSERT_EQ(t.assets.MissingFiles().size(), 1u);
+      EXPECT_EQ(t.assets.MissingFiles()[0], c.name);
     }
   }
 }
 
 TEST(AssetsTextures, ReloadingASlotKeepsTheLaterResult) {
-  TestApp t(In(FixtureDir()));
-  t.app.LoadTexture("Pics\\quadrants.png", 7);
-  t.app.LoadTexture("Pics\\orange.jpg", 7);
-  ASSERT_NE(t.app.textureTable[7], nullptr);
-  EXPECT_EQ(t.app.textureTable[7]->Width(), 16u);
-  t.app.LoadTexture("Pics\\gone.jpg", 7);
-  EXPECT_EQ(t.app.textureTable[7], nullptr);
+  Store t(FixtureDir());
+  t.assets.LoadTexture("Pics\\quadrants.png", 7);
+  t.assets.LoadTexture("Pics\\orange.jpg", 7);
+  ASSERT_NE(t.assets.Texture(7), nullptr);
+  EXPECT_EQ(t.assets.Texture(7)->Width(), 16u);
+  t.assets.LoadTexture("Pics\\gone.jpg", 7);
+  EXPECT_EQ(t.assets.Texture(7), nullptr);
   // A slot outside the table is a failed load, not a write past it.
-  t.app.LoadTexture("Pics\\quadrants.png", 180);
-  t.app.LoadTexture("Pics\\quadrants.png", -1);
-  EXPECT_EQ(t.app.missingFiles.size(), 3u);
+  t.assets.LoadTexture("Pics\\quadrants.png", 180);
+  t.assets.LoadTexture("Pics\\quadrants.png", -1);
+  EXPECT_EQ(t.assets.MissingFiles().size(), 3u);
+  EXPECT_EQ(t.assets.Texture(180), nullptr);
+  EXPECT_EQ(t.assets.Texture(-1), nullptr);
 }
 
 TEST(AssetsMeshes, ThreeMaterialsGiveThreeSubsetsWithTheirTextures) {
-  TestApp t(In(FixtureDir()));
-  t.app.LoadMesh(4, "three_materials.x");
-  const MeshSlot& slot = t.app.meshTable[4];
+  Store t(FixtureDir());
+  t.assets.LoadMesh(4, "three_materials.x");
+  const MeshSlot& slot = *t.assets.Mesh(4);
   ASSERT_NE(slot.mesh, nullptr);
   EXPECT_EQ(slot.subsetCount, 3u);
   ASSERT_EQ(slot.subsetTextures.size(), 3u);
@@ -80,7 +82,8 @@ TEST(AssetsMeshes, ThreeMaterialsGiveThreeSubsetsWithTheirTextures) {
   EXPECT_EQ(slot.subsetTextures[0]->Width(), 8u);
   EXPECT_EQ(slot.subsetTextures[1], nullptr);  // names a missing picture: untextured, not recorded
   EXPECT_EQ(slot.subsetTextures[2], nullptr);  // names none
-  EXPECT_TRUE(t.app.missingFiles.empty());
+  EXPECT_TRUE(t.assets.MissingFiles().empty());
+  EXPECT_EQ(t.assets.SubsetCount(4), 3u);
 
   // No normals or colours in the file: positions and texture coordinates only.
   EXPECT_EQ(t.spy.lastMesh.fvf, uint32_t{gpu::FVF_XYZ | gpu::FVF_TEX1});
@@ -89,41 +92,17 @@ TEST(AssetsMeshes, ThreeMaterialsGiveThreeSubsetsWithTheirTextures) {
   ASSERT_EQ(t.spy.lastMesh.subsets.size(), 3u);
   for (const auto& s : t.spy.lastMesh.subsets) EXPECT_EQ(s.indexCount, 6u);
 
-  t.inner->TakeDrawRecords();
-  t.spy.log.clear();
-  t.app.DrawMesh(4);
-  EXPECT_EQ(t.spy.log, (std::vector<std::string>{"Texture 0 set", "Texture 0 none", "Texture 0 none"}));
-  const auto draws = t.inner->TakeDrawRecords();
-  ASSERT_EQ(draws.size(), 3u);
-  for (const auto& d : draws) EXPECT_EQ(d.primitiveCount, 2u);
-  EXPECT_EQ(draws[0].texture, slot.subsetTextures[0].get());
-}
-
-TEST(AssetsMeshes, EmptySlotsAndSubsetsPastTheEndDrawNothing) {
-  TestApp t(In(FixtureDir()));
-  t.app.LoadMesh(4, "three_materials.x");
-  t.inner->TakeDrawRecords();
-  t.spy.log.clear();
-  t.app.DrawMesh(7);             // never loaded
-  t.app.DrawMeshSubset(7, 0);
-  t.app.DrawMeshSubset(4, 3);    // one past the last subset
-  t.app.DrawMeshSubset(4, 0xFFFFFFFFu);
-  t.app.DrawMesh(-1);
-  t.app.DrawMesh(11);
-  t.app.DrawMeshSubset(11, 0);
-  EXPECT_TRUE(t.spy.log.empty());
-  EXPECT_TRUE(t.inner->TakeDrawRecords().empty());
 }
 
 TEST(AssetsMeshes, FailedMeshesLeaveTheSlotEmptyAndAreRecorded) {
   for (const char* name : {"no_faces.x", "absent.x", "Pics\\quadrants.png"}) {
     SCOPED_TRACE(name);
-    TestApp t(In(FixtureDir()));
-    t.app.LoadMesh(1, name);
-    EXPECT_EQ(t.app.meshTable[1].mesh, nullptr);
-    EXPECT_EQ(t.app.meshTable[1].subsetCount, 0u);
-    ASSERT_EQ(t.app.missingFiles.size(), 1u);
-    EXPECT_EQ(t.app.missingFiles[0], name);
+    Store t(FixtureDir());
+    t.assets.LoadMesh(1, name);
+    EXPECT_EQ(t.assets.Mesh(1)->mesh, nullptr);
+    EXPECT_EQ(t.assets.SubsetCount(1), 0u);
+    ASSERT_EQ(t.assets.MissingFiles().size(), 1u);
+    EXPECT_EQ(t.assets.MissingFiles()[0], name);
   }
 }
 
@@ -151,14 +130,12 @@ Mesh Tri {
  }
 }
 )";
-  std::string pattern = (fs::temp_directory_path() / "brindle-mesh-XXXXXX").string();
-  const std::string dir = mkdtemp(pattern.data());
-  std::ofstream(fs::path(dir) / "tri.x") << text;
-  TestApp t(In(dir));
-  t.app.LoadMesh(0, "tri.x");
-  fs::remove_all(dir);
-  ASSERT_NE(t.app.meshTable[0].mesh, nullptr);
-  EXPECT_EQ(t.app.meshTable[0].subsetCount, 1u);  // one default material
+  testdirs::TempDir dir;
+  std::ofstream(fs::path(dir.Path()) / "tri.x") << text;
+  Store t(dir.Path());
+  t.assets.LoadMesh(0, "tri.x");
+  ASSERT_NE(t.assets.Mesh(0)->mesh, nullptr);
+  EXPECT_EQ(t.assets.SubsetCount(0), 1u);  // one default material
   const gpu::MeshGeometry& g = t.spy.lastMesh;
   EXPECT_EQ(g.fvf, uint32_t{gpu::FVF_XYZ | gpu::FVF_NORMAL | gpu::FVF_DIFFUSE});
   ASSERT_EQ(g.vertexCount, 3u);

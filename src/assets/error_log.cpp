@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/demo_app.h"
+#include "assets/asset_store.h"
 
 namespace {
 
@@ -33,37 +33,37 @@ std::string LogText(const std::vector<const char*>& names) {
 
 }  // namespace
 
-void DemoApp::RecordMissingFile(const char* fileName) {
-  if (!fileName || missingFiles.size() >= kMaxMissingFiles) return;
-  missingFiles.push_back(fileName);  // the very name string the loader was given
+void AssetStore::RecordMissingFile(const char* fileName) {
+  if (!fileName || missingFiles_.size() >= kMaxMissingFiles) return;
+  missingFiles_.push_back(fileName);  // the very name string the loader was given
 }
 
-void DemoApp::ReportLoadProblem(const std::string& line) { loadProblems.push_back(line); }
+void AssetStore::ReportLoadProblem(const std::string& line) { loadProblems_.push_back(line); }
 
-void DemoApp::ReportLoadProblems() {
-  const bool nothingFound = filesTried > 0 && missingFiles.size() == static_cast<size_t>(filesTried) &&
-                            soundtrackBuffer.empty();
+void AssetStore::ReportLoadProblems(bool soundtrackFound) {
+  const bool nothingFound = filesTried_ > 0 && missingFiles_.size() == static_cast<size_t>(filesTried_) &&
+                            !soundtrackFound;
   if (nothingFound) {
     std::string where;
-    for (const std::string& dir : env.dataDirsSearched) where += (where.empty() ? "" : ", ") + dir;
-    if (where.empty()) where = env.dataDir;
+    for (const std::string& dir : dataDirsSearched_) where += (where.empty() ? "" : ", ") + dir;
+    if (where.empty()) where = dataDir_;
     std::fprintf(stderr,
                  "brindle: none of the show's files was found (looked in %s); the show plays empty. "
                  "Point it at the data with --data DIR\n",
                  where.c_str());
   } else {
-    for (const std::string& line : loadProblems) std::fprintf(stderr, "brindle: %s\n", line.c_str());
+    for (const std::string& line : loadProblems_) std::fprintf(stderr, "brindle: %s\n", line.c_str());
   }
-  loadProblems.clear();
+  loadProblems_.clear();
 }
 
-void DemoApp::LogError() {
-  if (missingFiles.empty()) return;
+void AssetStore::LogError() {
+  if (missingFiles_.empty()) return;
 
-  const std::string dir = env.dataDir.empty() ? std::string(".") : env.dataDir;
+  const std::string dir = dataDir_.empty() ? std::string(".") : dataDir_;
   const std::string path = dir + "/" + kLogName;
   const std::string temp = path + ".tmp";
-  const std::string text = LogText(missingFiles);
+  const std::string text = LogText(missingFiles_);
 
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_store.h"
 #include "assets/camera.h"
-#include "show_fixture.h"
+#include "platform/gpu/device.h"
+#include "support/data_dirs.h"
 
 namespace {
 
@@ -84,39 +86,32 @@ TEST(CameraFile, WordsThatBecomeKeys) {
   }
 }
 
+// A camera path read through an asset store whose data directory is a fresh one.
 class CameraLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("brindle_camera_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+  void Write(const std::string& text) {
+    std::ofstream(std::filesystem::path(dir_.Path()) / "camera.txt", std::ios::binary) << text;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Load() { path_.LoadCameraPaths(assets_, "camera.txt"); }
+  const std::array<CameraKey, kCameraKeys>& Keys() const { return path_.Keys(); }
+  const std::vector<const char*>& Missing() const { return assets_.MissingFiles(); }
 
-  DemoApp& App() {
-    if (!show_) {
-      show_ = std::make_unique<testshow::NullShow>();
-      show_->app.env.dataDir = dir_.string();
-    }
-    return show_->app;
-  }
-  void Write(const std::string& text) { std::ofstream(dir_ / "camera.txt", std::ios::binary) << text; }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<testshow::NullShow> show_;
+ private:
+  testdirs::TempDir dir_;
+  std::unique_ptr<gpu::Device> device_ = gpu::CreateNullDevice();
+  AssetStore assets_{*device_, dir_.Path()};
+  CameraPath path_;
 };
 
 TEST_F(CameraLoad, KeyZeroMirrorsKeyOneAndKeysLandByNumber) {
   Write("// path\nretete.Add_Animation( 2, 1000, 4, 5, 6, 0.4, 0.5, 0.6);\n"
         "retete.Add_Animation( 1, 0x20, 1, 2, 3, 0.1, 0.2, 0.3);\n"
         "retete.Add_Animation( 0, 77, 9, 9, 9, 9, 9, 9);\n");
-  DemoApp& app = App();
-  app.LoadCameraPaths("camera.txt");
-  EXPECT_TRUE(app.missingFiles.empty());
-  const CameraKey& k0 = app.cameraKeys[0];
-  const CameraKey& k1 = app.cameraKeys[1];
-  const CameraKey& k2 = app.cameraKeys[2];
+  Load();
+  EXPECT_TRUE(Missing().empty());
+  const CameraKey& k0 = Keys()[0];
+  const CameraKey& k1 = Keys()[1];
+  const CameraKey& k2 = Keys()[2];
   EXPECT_EQ(k1.time, 32u);
   EXPECT_EQ(k1.position.y, 2.0f);
   EXPECT_EQ(k2.time, 1000u);
@@ -125,7 +120,7 @@ TEST_F(CameraLoad, KeyZeroMirrorsKeyOneAndKeysLandByNumber) {
   EXPECT_EQ(k0.time, 1u);
   EXPECT_EQ(k0.position.x, 1.0f);
   EXPECT_EQ(k0.rotation.z, 0.3f);
-  EXPECT_EQ(app.cameraKeys[3].time, 0u);
+  EXPECT_EQ(Keys()[3].time, 0u);
 }
 
 TEST_F(CameraLoad, BadKeysLeaveTheTableAlone) {
@@ -134,30 +129,28 @@ TEST_F(CameraLoad, BadKeysLeaveTheTableAlone) {
         "retete.Add_Animation( -1, 20, 7, 7, 7, 7, 7, 7);\n"
         "retete.Add_Animation( 99999999999999999999, 20, 7, 7, 7, 7, 7, 7);\n"
         "retete.Add_Animation( 2, 20, 7, 7, 7, oops, 7, 7);\n");
-  DemoApp& app = App();
-  app.LoadCameraPaths("camera.txt");
-  EXPECT_EQ(app.cameraKeys[1].time, 10u);
+  Load();
+  EXPECT_EQ(Keys()[1].time, 10u);
   // The partial key 2 stores nothing, not even its good numbers.
-  EXPECT_EQ(app.cameraKeys[2].time, 0u);
-  EXPECT_EQ(app.cameraKeys[2].position.x, 0.0f);
-  for (size_t i = 3; i < app.cameraKeys.size(); ++i) ASSERT_EQ(app.cameraKeys[i].position.x, 0.0f) << i;
+  EXPECT_EQ(Keys()[2].time, 0u);
+  EXPECT_EQ(Keys()[2].position.x, 0.0f);
+  for (size_t i = 3; i < Keys().size(); ++i) ASSERT_EQ(Keys()[i].position.x, 0.0f) << i;
 }
 
 TEST_F(CameraLoad, MissingFileIsRecordedAndKeysStayZero) {
-  DemoApp& app = App();
-  app.LoadCameraPaths("camera.txt");
-  ASSERT_EQ(app.missingFiles.size(), 1u);
-  EXPECT_STREQ(app.missingFiles[0], "camera.txt");
-  for (const CameraKey& k : app.cameraKeys) ASSERT_EQ(k.time, 0u);
+  Load();
+  ASSERT_EQ(Missing().size(), 1u);
+  EXPECT_STREQ(Missing()[0], "camera.txt");
+  for (const CameraKey& k : Keys()) ASSERT_EQ(k.time, 0u);
 }
 
 TEST(CameraKeys, AddCameraKeyIgnoresNumbersOutsideTheTable) {
-  testshow::NullShow show;
-  show.app.AddCameraKey(-1, 5, 1, 1, 1, 1, 1, 1);
-  show.app.AddCameraKey(kCameraKeys, 5, 1, 1, 1, 1, 1, 1);
-  show.app.AddCameraKey(kCameraKeys - 1, 5, 1, 2, 3, 4, 5, 6);
-  for (int i = 0; i < kCameraKeys - 1; ++i) ASSERT_EQ(show.app.cameraKeys[static_cast<size_t>(i)].time, 0u);
-  EXPECT_EQ(show.app.cameraKeys[kCameraKeys - 1].rotation.z, 6.0f);
+  CameraPath path;
+  path.AddCameraKey(-1, 5, 1, 1, 1, 1, 1, 1);
+  path.AddCameraKey(kCameraKeys, 5, 1, 1, 1, 1, 1, 1);
+  path.AddCameraKey(kCameraKeys - 1, 5, 1, 2, 3, 4, 5, 6);
+  for (int i = 0; i < kCameraKeys - 1; ++i) ASSERT_EQ(path.Keys()[static_cast<size_t>(i)].time, 0u);
+  EXPECT_EQ(path.Keys()[kCameraKeys - 1].rotation.z, 6.0f);
 }
 
 }  // namespace

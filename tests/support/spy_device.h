@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_app.h"
 #include "platform/gpu/device.h"
 
-namespace toolkit_test {
+namespace testsupport {
 
 class SpyDevice : public gpu::Device {
  public:
@@ -177,18 +176,10 @@ class SpyDevice : public gpu::Device {
   gpu::Device& inner_;
 };
 
-// A show object on a null device seen through a spy; no file is read unless a test asks for it.
-struct TestApp {
-  explicit TestApp(ShowEnvironment env = QuietEnvironment())
-      : inner(gpu::CreateNullDevice()), spy(*inner), app(spy, std::move(env)) {}
-  static ShowEnvironment QuietEnvironment() {
-    ShowEnvironment env;
-    env.playAudio = false;
-    return env;
-  }
-  std::unique_ptr<gpu::Device> inner;
-  SpyDevice spy;
-  DemoApp app;
+// A null device seen through a spy.
+struct SpiedNullDevice {
+  std::unique_ptr<gpu::Device> inner = gpu::CreateNullDevice();
+  SpyDevice spy{*inner};
 };
 
-}  // namespace toolkit_test
+}  // namespace testsupport

@@ -1,9 +1,21 @@
 // Show file names to paths under the data directory.
 #include <gtest/gtest.h>
 
-#include "unit/toolkit_spy_device.h"
+#include <memory>
 
-using toolkit_test::TestApp;
+#include "assets/asset_store.h"
+#include "platform/gpu/device.h"
+
+namespace {
+
+// An asset store reading `dataDir` on a null device.
+struct Store {
+  explicit Store(const std::string& dataDir = ".") : assets(*device, dataDir) {}
+  std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
+  AssetStore assets;
+};
+
+}  // namespace
 
 TEST(AssetsPaths, ShowNamesMapUnderTheDataDirectory) {
   struct Case {
@@ -32,11 +44,9 @@ TEST(AssetsPaths, ShowNamesMapUnderTheDataDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShowEnvironment env = TestApp::QuietEnvironment();
-    env.dataDir = c.dataDir;
-    TestApp t(env);
+    Store t(c.dataDir);
     std::string path = "untouched";
-    const bool ok = t.app.ResolveDataPath(c.name, &path);
+    const bool ok = t.assets.ResolveDataPath(c.name, &path);
     if (c.path) {
       EXPECT_TRUE(ok);
       EXPECT_EQ(path, c.path);
@@ -44,18 +54,18 @@ TEST(AssetsPaths, ShowNamesMapUnderTheDataDirectory) {
       EXPECT_FALSE(ok);
     }
   }
-  TestApp t;
+  Store t;
   std::string path;
-  EXPECT_FALSE(t.app.ResolveDataPath(nullptr, &path));
+  EXPECT_FALSE(t.assets.ResolveDataPath(nullptr, &path));
 }
 
 TEST(AssetsPaths, RefusedNamesAreRecordedAsMissing) {
-  TestApp t;
-  t.app.LoadTexture("..\\..\\etc\\passwd", 3);
-  t.app.LoadMesh(2, "/etc/hostname");
-  ASSERT_EQ(t.app.missingFiles.size(), 2u);
-  EXPECT_STREQ(t.app.missingFiles[0], "..\\..\\etc\\passwd");
-  EXPECT_STREQ(t.app.missingFiles[1], "/etc/hostname");
-  EXPECT_EQ(t.app.textureTable[3], nullptr);
-  EXPECT_EQ(t.app.meshTable[2].subsetCount, 0u);
+  Store t;
+  t.assets.LoadTexture("..\\..\\etc\\passwd", 3);
+  t.assets.LoadMesh(2, "/etc/hostname");
+  ASSERT_EQ(t.assets.MissingFiles().size(), 2u);
+  EXPECT_STREQ(t.assets.MissingFiles()[0], "..\\..\\etc\\passwd");
+  EXPECT_STREQ(t.assets.MissingFiles()[1], "/etc/hostname");
+  EXPECT_EQ(t.assets.Texture(3), nullptr);
+  EXPECT_EQ(t.assets.SubsetCount(2), 0u);
 }

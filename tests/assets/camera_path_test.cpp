@@ -1,10 +1,9 @@
-// Camera path playback and the pose transforms.
+// Sampling the camera path: which keys and which spline parameter a path time gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "assets/camera.h"
-#include "show_fixture.h"
 
 namespace {
 
@@ -117,59 +116,18 @@ TEST(CameraPath, ASingleKeyHoldsItsPose) {
   for (float t : {0.0f, 1000.0f, 7000.0f}) ExpectVec(camera::SamplePath(keys, t).position, keys[1].position, 0);
 }
 
-// The placement the view inverts: roll about z, pitch about x, yaw about y, then the translation.
-m3d::Mat4 Placement(float x, float y, float z, float pitch, float yaw, float roll) {
-  return m3d::Multiply(
-      m3d::Multiply(m3d::Multiply(m3d::RotationZ(roll), m3d::RotationX(pitch)), m3d::RotationY(yaw)),
-      m3d::Translation(x, y, z));
-}
-
-void ExpectIdentity(const m3d::Mat4& m, float tol) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, tol) << r << "," << c;
-}
-
-TEST(CameraPose, ViewIsTheInverseOfThePlacementInDegrees) {
-  testshow::NullShow show;
-  const float k = 0.017453292f;
-  show.app.SetCameraPose(10, -20, 30, 15, 40, -25);
-  const m3d::Mat4 view = show.Transform(gpu::TS_VIEW);
-  ExpectIdentity(m3d::Multiply(Placement(10, -20, 30, 15 * k, 40 * k, -25 * k), view), 1e-4f);
-  // The camera's own position lands at the eye.
-  ExpectVec(m3d::TransformCoord({10, -20, 30}, view), {0, 0, 0});
-
-  show.app.SetWorldInversePose(10, -20, 30, 15, 40, -25);
-  EXPECT_TRUE(show.Transform(gpu::TS_WORLD) == view);
-}
-
-TEST(CameraPose, PlaybackTurnsByTheCameraDegreeFactor) {
-  testshow::NullShow show;
-  DemoApp& app = show.app;
-  // A path that stands still at (5, 6, 7) with a yaw of one stored radian.
-  for (int i = 0; i < 4; ++i) app.AddCameraKey(i, static_cast<uint32_t>(1000 * i), 5, 6, 7, 0, 1, 0);
-  app.PlayCameraPath(1500);
-  ExpectVec(app.cameraPosition, {5, 6, 7}, 1e-5f);
-  const m3d::Mat4 view = show.Transform(gpu::TS_VIEW);
-  // One stored radian turns the camera by 1.000507 radians: a point 100 units ahead along that
-  // heading is straight in front of the eye; along a heading of exactly 1 radian it is 0.05 off.
-  const double a = 1.000507;
-  const Vec3 ahead = m3d::TransformCoord(
-      {static_cast<float>(5 + 100 * std::sin(a)), 6, static_cast<float>(7 + 100 * std::cos(a))}, view);
-  EXPECT_NEAR(ahead.x, 0, 2e-3);
-  EXPECT_NEAR(ahead.z, 100, 1e-3);
-  const Vec3 plain = m3d::TransformCoord(
-      {static_cast<float>(5 + 100 * std::sin(1.0)), 6, static_cast<float>(7 + 100 * std::cos(1.0))}, view);
-  EXPECT_GT(std::fabs(plain.x), 0.04f);
-}
-
-TEST(CameraPose, FreeCameraUsesRadiansAndSetsThePosition) {
-  testshow::NullShow show;
-  DemoApp& app = show.app;
-  app.SetFreeCamera(1, 2, 3, 0.3f, -0.4f, 0.5f);
-  EXPECT_EQ(app.cameraPosition.x, 0.0f);  // storing does not move the camera
-  app.ApplyFreeCamera();
-  ExpectVec(app.cameraPosition, {1, 2, 3}, 0);
-  ExpectIdentity(m3d::Multiply(Placement(1, 2, 3, 0.3f, -0.4f, 0.5f), show.Transform(gpu::TS_VIEW)), 1e-5f);
+TEST(CameraPath, SampleReadsTheStoredKeys) {
+  CameraPath path;
+  const Keys keys = MakePath(4);
+  for (int i = 0; i <= 4; ++i) {
+    const CameraKey& k = keys[static_cast<size_t>(i)];
+    path.AddCameraKey(i, k.time, k.position.x, k.position.y, k.position.z, k.rotation.x, k.rotation.y, k.rotation.z);
+  }
+  for (float t : {500.0f, 2250.0f, 3999.0f}) {
+    const camera::PathPose want = camera::SamplePath(keys, t);
+    ExpectVec(path.Sample(t).position, want.position, 0);
+    ExpectVec(path.Sample(t).rotation, want.rotation, 0);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/data_dir.h"
+#include "support/data_dirs.h"
 
 namespace fs = std::filesystem;
 
@@ -17,22 +18,19 @@ namespace {
 class DataDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("brindle-datadir-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    root_ = tree_.Path();
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "bin");
     previous_ = fs::current_path();
     fs::current_path(root_ / "work");
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
   void MakeData(const fs::path& dir, bool withCamera, bool withDataFolder) {
     fs::create_directories(dir);
     if (withCamera) std::ofstream(dir / "camera.txt") << "\n";
     if (withDataFolder) fs::create_directories(dir / "Data");
   }
+  testdirs::TempDir tree_;
   fs::path root_, previous_;
 };
 
