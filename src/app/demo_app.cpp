@@ -1,14 +1,11 @@
 #include "app/demo_app.h"
 
-#include "render/text_font.h"
-
-DemoApp::DemoApp(gpu::Device& dev, ShowClock& showClock, ShowEnvironment environment)
-    : device(dev),
-      clock(showClock),
-      env(std::move(environment)),
-      assets(dev, env.dataDir, env.dataDirsSearched) {
-  tuning.fill(0);
-  particles.resize(kParticles);
-}
+DemoApp::DemoApp(gpu::Device& device, ShowClock& clock, ShowEnvironment env)
+    : device_(device),
+      clock_(clock),
+      env_(std::move(env)),
+      assets_(device, env_.dataDir, env_.dataDirsSearched),
+      toolkit_(device, assets_),
+      show_(toolkit_, assets_, cameraPath_) {}
 
 DemoApp::~DemoApp() = default;

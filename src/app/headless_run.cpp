@@ -45,7 +45,7 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
 }
 
 void HeadlessShow::RunTo(int32_t ms) {
-  const int32_t start = app_->env.startMs;
+  const int32_t start = app_->Env().startMs;
   for (;;) {
     const int64_t t = start + frameIndex_ * 1000 / fps_;
     if (t >= ms) break;

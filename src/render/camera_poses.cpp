@@ -2,7 +2,8 @@
 // from the camera path, a pose given in degrees, or the free camera given in radians.
 #include "render/camera_poses.h"
 
-#include "app/demo_app.h"
+#include "assets/camera.h"
+#include "render/toolkit.h"
 #include "render/conventions.h"
 
 namespace render {
@@ -21,30 +22,33 @@ m3d::Mat4 PoseViewMatrix(float x, float y, float z, float rxDeg, float ryDeg, fl
 
 using render::PoseViewMatrix;
 
-void DemoApp::PlayCameraPath(float pathTime) {
-  const camera::PathPose pose = cameraPath.Sample(pathTime);
-  cameraPosition = pose.position;
+m3d::Vec3 Toolkit::PlayCameraPath(const CameraPath& path, float pathTime) {
+  const camera::PathPose pose = path.Sample(pathTime);
   const float d = render::kDegreesPerRadianCamera;
   SetCameraPose(pose.position.x, pose.position.y, pose.position.z, pose.rotation.x * d, pose.rotation.y * d,
                 pose.rotation.z * d);
+  return pose.position;
 }
 
-void DemoApp::SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device.SetTransform(gpu::TS_VIEW, PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
+m3d::Mat4 Toolkit::SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
+  const m3d::Mat4 view = PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg);
+  device_.SetTransform(gpu::TS_VIEW, view);
+  return view;
 }
 
-void DemoApp::SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device.SetTransform(gpu::TS_WORLD, PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
+void Toolkit::SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
+  device_.SetTransform(gpu::TS_WORLD, PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
 }
 
-void DemoApp::SetFreeCamera(float x, float y, float z, float ax, float ay, float az) {
-  freeCameraPosition = {x, y, z};
-  freeCameraAngles = {ax, ay, az};
+void Toolkit::SetFreeCamera(float x, float y, float z, float ax, float ay, float az) {
+  freeCameraPosition_ = {x, y, z};
+  freeCameraAngles_ = {ax, ay, az};
 }
 
-void DemoApp::ApplyFreeCamera() {
-  const m3d::Quat q = m3d::QuaternionRotationYawPitchRoll(freeCameraAngles.y, freeCameraAngles.x, freeCameraAngles.z);
-  const m3d::Mat4 view = m3d::Inverse(m3d::AffineTransformation(1.0f, q, freeCameraPosition));
-  cameraPosition = freeCameraPosition;
-  device.SetTransform(gpu::TS_VIEW, view);
+m3d::Vec3 Toolkit::ApplyFreeCamera() {
+  const m3d::Quat q =
+      m3d::QuaternionRotationYawPitchRoll(freeCameraAngles_.y, freeCameraAngles_.x, freeCameraAngles_.z);
+  const m3d::Mat4 view = m3d::Inverse(m3d::AffineTransformation(1.0f, q, freeCameraPosition_));
+  device_.SetTransform(gpu::TS_VIEW, view);
+  return freeCameraPosition_;
 }
