@@ -4,6 +4,68 @@
 // toolkit that draws with the device and reads the store (render/), and the show with its scenes and
 // their state (show/). The device and the show clock belong to whoever runs the application (main() or
 // a headless run) and are chosen there once.
+//
+// Where each operation and record of the show lives (layer/file: owner::operation):
+//
+//   Start-up, frame, shut-down (app/)
+//     InitDevice, InitShow, CreateDeviceObjects, RenderFrame, Shutdown   app/startup.cpp: DemoApp
+//       (CreateDeviceObjects: the toolkit's objects, then the scenes' randomPoints and tuning)
+//     LoadShow, DrawLoadingScreen, StartSoundtrack, StopSoundtrack      app/loading.cpp: DemoApp
+//     the window and its message loop                                    app/main.cpp, platform/window/
+//     DemoApp                                                            app/demo_app.h (this file)
+//   Error log (assets/)
+//     RecordMissingFile, LogError, missingFiles                          assets/error_log.cpp: AssetStore
+//   Tables (assets/)
+//     LoadTexture, LoadMesh, textureTable, meshTable                     assets/tables.cpp: AssetStore
+//     MeshSlot (mesh, subsetTextures, subsetCount)                       assets/asset_store.h
+//     textTable                                                          assets/asset_store.h: AssetStore
+//     the loading table and the slots' names                             assets/show_files.h
+//   Soundtrack and show clock (assets/)
+//     GetShowTime, soundtrackStream                                      assets/show_clock.h: ShowClock
+//       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp)
+//   Camera path (assets/, render/)
+//     LoadCameraPaths, AddCameraKey, cameraKeys                          assets/camera.h: CameraPath
+//     CameraKey (time, position, rotation)                               assets/camera.h
+//     PlayCameraPath, SetCameraPose, SetWorldInversePose,                render/camera_poses.cpp: Toolkit
+//       SetFreeCamera, ApplyFreeCamera, freeCameraPosition, freeCameraAngles
+//     cameraPosition                                                     show/show_state.h: ShowState
+//   Drawing toolkit (render/), all operations of Toolkit (render/toolkit.h)
+//     SetViewMatrix, SetWorldMatrix, SetWorldMatrixScaled, SetProjection render/transforms.cpp
+//     UseAdditiveBlend, UseOpaque, UseAlphaBlend, SetDepthTest,          render/presets.cpp
+//       SetWireframe, SetDoubleSided, UseLinearFiltering, UseNoFiltering,
+//       SetMaterialColor, SetLight, SetFog, SetViewport, SetTextureTransform
+//     DrawQuad, DrawQuadXY, ClearFrame, DrawScreenQuad, DrawScreenRect,  render/quads.cpp
+//       InvertScreenRect, quadVertexBuffer, screenQuadBuffer
+//     QuadVertex, ScreenVertex, TextVertex                               render/vertex_layouts.h
+//     DrawMeshSubset, DrawMesh                                           render/meshes.cpp
+//     Draw3DText                                                         render/text.cpp
+//     TextFont, CreateGlyphTexture, CreateDrawResources, MeasureText,    render/text_font.h
+//       Render3DText, FontBold, FontItalic, FontDepthTest, TextCentered, TextTwoSided, TextFiltered,
+//       and its fields faceName, fontHeight, fontFlags, glyphTexture, textVertexBuffer, texWidth,
+//       texHeight, textScale, glyphRects, savedStateBlock, drawStateBlock
+//     AddBatchTriangle, AddBatchQuad, DrawBatch, DrawBatchUntextured,    render/triangle_batch.h
+//       batchVertexBuffer, batchVertexCount
+//     the buffers, the font and the batch created at start-up            render/device_objects.cpp
+//   Show (show/)
+//     RenderShow, showTimeMs                                             show/show.cpp: Show
+//     the scene table                                                    show/timeline.h
+//     DrawScene1, DrawScene2, DrawScene3, DrawScene4, DrawScene5,        show/sceneN.h, show/sceneN.cpp
+//       DrawScene6, DrawScene7, DrawScene8, DrawScene9, DrawScene10
+//     DrawFlakeFlight, randomPoints                                      show/scene1.h
+//     DrawRingTrail, ringHistory                                         show/scene2.h
+//     DrawCarExplosion, DebrisBody, debrisBodies, flameBodies            show/car_explosion.h
+//     SpawnParticles, UpdateParticles, Particle, particles               show/rain.h: Rain
+//     DrawFlag                                                           show/flag.h
+//     tuning                                                             show/tuning.h
+//   Platform stand-ins (platform/)
+//     the device and its operations (SetRenderState, SetTextureStageState, platform/gpu/device.h
+//       SetTransform, SetMaterial, GetMaterial, SetLight, LightEnable, SetViewport, SetTexture,
+//       CreateTexture, CreateVertexBuffer, LockRect, UnlockRect, SetStreamSource, SetVertexShader,
+//       SetPixelShader, DrawPrimitive, Clear, BeginStateBlock, EndStateBlock, CaptureStateBlock,
+//       ApplyStateBlock, GetDeviceCaps)
+//     the font rasteriser standing in for CreateFontA, CreateCompatibleDC, platform/font/glyph_rasterizer.h
+//       CreateDIBSection, SelectObject, SetTextColor, SetBkColor, SetTextAlign, SetMapMode,
+//       GetTextExtentPoint32A, ExtTextOutA, DeleteObject, DeleteDC, MulDiv
 #pragma once
 
 #include <cstdint>
@@ -35,11 +97,14 @@ class DemoApp {
 
   // --- start-up, frame and shut-down (app/startup.cpp) ---
   // The device itself is created by the platform layer; this sets the three states the show assumes.
+  // Negative when the device refuses one.
   int32_t InitDevice();
-  // Device objects, loading, the error log, then the clock starts.
+  // Device objects, loading, the error log, then the clock starts. Negative when the device objects
+  // could not be made.
   int32_t InitShow();
-  // The toolkit's device objects, then the scenes' start-up state.
-  void CreateDeviceObjects();
+  // The toolkit's device objects, then the scenes' start-up state. False when the toolkit's buffers
+  // could not be made.
+  bool CreateDeviceObjects();
   // One frame at the clock's show time.
   void RenderFrame();
   void Shutdown();

@@ -38,7 +38,7 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
   frameIndex_ = 0;
   app_ = std::make_unique<DemoApp>(*device_, clock_, env);
   if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
-    *error = "the show could not start";
+    *error = "the device could not make the show's vertex buffers";
     return false;
   }
   return true;

@@ -57,6 +57,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
       app.RenderFrame();
     }
   } else {
+    std::fprintf(stderr, "brindle: the OpenGL device could not make the show's vertex buffers\n");
     code = 1;
   }
   app.StopSoundtrack();

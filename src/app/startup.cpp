@@ -3,15 +3,17 @@
 #include "app/demo_app.h"
 
 int32_t DemoApp::InitDevice() {
-  device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
-  device_.SetRenderState(gpu::RS_LIGHTING, 1);
-  device_.SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu);
-  return 0;
+  for (const gpu::HRESULT hr : {device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE),
+                                device_.SetRenderState(gpu::RS_LIGHTING, 1),
+                                device_.SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu)}) {
+    if (hr < 0) return hr;
+  }
+  return gpu::S_OK;
 }
 
 int32_t DemoApp::InitShow() {
   // The asset store exists from construction with every slot empty.
-  CreateDeviceObjects();
+  if (!CreateDeviceObjects()) return gpu::E_FAIL;
   LoadShow();
   assets_.LogError();
   assets_.ReportLoadProblems(soundtrackFound_);
@@ -19,10 +21,11 @@ int32_t DemoApp::InitShow() {
   return 0;
 }
 
-void DemoApp::CreateDeviceObjects() {
-  toolkit_.CreateDeviceObjects();
+bool DemoApp::CreateDeviceObjects() {
+  const bool made = toolkit_.CreateDeviceObjects();
   show_.CreateSceneState();
   // The hidden cursor's move to the top-left corner belongs to the window layer.
+  return made;
 }
 
 void DemoApp::RenderFrame() {

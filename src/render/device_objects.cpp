@@ -39,7 +39,7 @@ Toolkit::Toolkit(gpu::Device& device, const AssetStore& assets) : device_(device
 
 Toolkit::~Toolkit() = default;
 
-void Toolkit::CreateDeviceObjects() {
+bool Toolkit::CreateDeviceObjects() {
   batch_.CreateBuffer(kBatchVertices);  // 19,200,000 bytes
 
   font_ = std::make_unique<TextFont>("Arial", 8, FontBold);
@@ -52,6 +52,7 @@ void Toolkit::CreateDeviceObjects() {
   device_.CreateVertexBuffer(sizeof kFullFrameCorners, gpu::USAGE_WRITEONLY, kScreenFvf, gpu::POOL_MANAGED,
                              &screenQuadBuffer_);
   Fill(screenQuadBuffer_.get(), kFullFrameCorners);
+  return batch_.Buffer() != nullptr && quadVertexBuffer_ != nullptr && screenQuadBuffer_ != nullptr;
 }
 
 void Toolkit::ReleaseDeviceObjects() {

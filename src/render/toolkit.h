@@ -27,8 +27,10 @@ class Toolkit {
   Toolkit& operator=(const Toolkit&) = delete;
 
   // --- device objects (render/device_objects.cpp) ---
-  // The triangle batch's buffer, the font, the square and the screen quad, in that order.
-  void CreateDeviceObjects();
+  // The triangle batch's buffer, the font, the square and the screen quad, in that order. False when a
+  // vertex buffer could not be made (nothing could be drawn); a font that cannot be opened only leaves
+  // the text out.
+  bool CreateDeviceObjects();
   // Drops them while the device is still alive.
   void ReleaseDeviceObjects();
 

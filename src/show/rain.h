@@ -13,9 +13,6 @@ namespace rain {
 // Random value of the particle rules: (r mod 1001) * 0.001, so 0.000, 0.001, ..., 1.000.
 inline float Unit(int r) { return static_cast<float>(r % 1001) * 0.001f; }
 
-// Numbers each spawned particle takes from the shared generator: u1, u2, u3 and one unused.
-constexpr int kDrawsPerSpawn = 4;
-
 // Drift towards -z given to every spawned particle.
 constexpr float kDriftZ = -0.0005f;
 // Half-width of a streak's base per unit of size: the float nearest 1/15.

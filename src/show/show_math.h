@@ -21,9 +21,7 @@
 namespace show {
 
 // The angle and colour conventions of render/conventions.h, under the names the scenes use.
-using render::kDegreesPerRadianCamera;
 using render::kRadiansPerDegree;
-using render::LowByte;
 using render::PackArgb;
 // Half and quarter turns as the scenes write them: 3.14 and 1.57 rather than pi and pi/2, so a car or
 // model turned by them stands about 0.09 degrees off the axis.

@@ -35,7 +35,9 @@ TEST(Options, ParsesAndRejects) {
     Options o;
     std::string error;
     EXPECT_EQ(ParseOptions(static_cast<int>(c.args.size()), c.args.data(), &o, &error), c.ok) << c.args.back();
-    if (!c.ok) EXPECT_FALSE(error.empty());
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+    }
   }
   {
     Options o;

@@ -67,7 +67,7 @@ class PackShow {
 // show's 60-degree projection. False when the point is behind the camera.
 bool ProjectOnPath(const DemoApp& app, float pathTime, m3d::Vec3 p, double* px, double* py) {
   const camera::PathPose pose = app.Path().Sample(pathTime);
-  const float d = show::kDegreesPerRadianCamera;
+  const float d = render::kDegreesPerRadianCamera;
   const m3d::Mat4 view = render::PoseViewMatrix(pose.position.x, pose.position.y, pose.position.z,
                                                 pose.rotation.x * d, pose.rotation.y * d, pose.rotation.z * d);
   const m3d::Mat4 projection = m3d::PerspectiveFovLH(60.0f * 0.017453292f, 1.0f, 1.0f, 10000.0f);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using testrecords::ExpectVertex;
+
 using testrecords::ReadQuadVertex;
 
 // A batch of the show's size on a null device.
@@ -26,15 +28,6 @@ class BatchTest : public ::testing::Test {
   TriangleBatch batch{*device};
   std::unique_ptr<gpu::Texture> texture;
 };
-
-void ExpectVertex(const QuadVertex& v, float x, float y, float z, uint32_t colour, float u, float tv) {
-  EXPECT_EQ(v.x, x);
-  EXPECT_EQ(v.y, y);
-  EXPECT_EQ(v.z, z);
-  EXPECT_EQ(v.diffuse, colour);
-  EXPECT_EQ(v.u, u);
-  EXPECT_EQ(v.v, tv);
-}
 
 TEST_F(BatchTest, TriangleAndQuadAreWrittenInOrderAndDrawnInOneCall) {
   batch.AddBatchTriangle(1, 2, 3, 4, 5, 6, 7, 8, 9);

@@ -13,6 +13,8 @@ using testshow::NullShow;
 
 namespace {
 
+using testrecords::ExpectVertex;
+
 class RainTest : public ::testing::Test {
  protected:
   void SetUp() override { show.Draws(); }
@@ -20,15 +22,6 @@ class RainTest : public ::testing::Test {
   NullShow show;
   Rain rain;
 };
-
-void ExpectVertex(const QuadVertex& v, float x, float y, float z, uint32_t colour, float u, float tv) {
-  EXPECT_EQ(v.x, x);
-  EXPECT_EQ(v.y, y);
-  EXPECT_EQ(v.z, z);
-  EXPECT_EQ(v.diffuse, colour);
-  EXPECT_EQ(v.u, u);
-  EXPECT_EQ(v.v, tv);
-}
 
 struct Expected {
   float x, z, vy;

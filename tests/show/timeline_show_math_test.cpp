@@ -37,7 +37,7 @@ TEST(ShowMath, DivisionAndRemainderKeepTheDividendsSign) {
 
 TEST(ShowMath, NamedOddities) {
   // 180 / 3.14 instead of 180 / pi: a stored radian turns the camera by 1.000507 radians.
-  EXPECT_NEAR(show::kDegreesPerRadianCamera * show::kRadiansPerDegree, 1.000507f, 1e-6f);
+  EXPECT_NEAR(render::kDegreesPerRadianCamera * render::kRadiansPerDegree, 1.000507f, 1e-6f);
   EXPECT_NEAR(show::kRadiansPerDegree, M_PI / 180, 1e-9);
   EXPECT_NEAR(show::kRoughHalfTurn, M_PI, 0.002);
   EXPECT_NE(show::kRoughHalfTurn, static_cast<float>(M_PI));

@@ -1,6 +1,8 @@
 // Reading the null device's draw records, and a small mesh to draw.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +86,16 @@ inline QuadVertex ReadQuadVertex(gpu::VertexBuffer* buffer, int index) {
     buffer->Unlock();
   }
   return v;
+}
+
+// Expects a quad vertex to hold exactly these values.
+inline void ExpectVertex(const QuadVertex& v, float x, float y, float z, uint32_t colour, float u, float tv) {
+  EXPECT_EQ(v.x, x);
+  EXPECT_EQ(v.y, y);
+  EXPECT_EQ(v.z, z);
+  EXPECT_EQ(v.diffuse, colour);
+  EXPECT_EQ(v.u, u);
+  EXPECT_EQ(v.v, tv);
 }
 
 }  // namespace testrecords

@@ -2,16 +2,22 @@
 //
 // What is implemented:
 //  - Render states: ZENABLE, ZWRITEENABLE, ZFUNC, FILLMODE (solid, wireframe), SHADEMODE (PHONG draws
-//    as GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND, DESTBLEND, ALPHATESTENABLE,
-//    ALPHAREF, ALPHAFUNC, FOGENABLE, FOGCOLOR, FOGTABLEMODE (linear, per pixel in eye depth),
-//    FOGSTART, FOGEND, CLIPPING (FALSE clamps depth), LIGHTING, AMBIENT, COLORVERTEX,
-//    DIFFUSEMATERIALSOURCE.
-//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with TEXTURE, DIFFUSE, CURRENT;
-//    MINFILTER/MAGFILTER/MIPFILTER (NONE, POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2).
+//    as GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND, DESTBLEND, BLENDOP,
+//    ALPHATESTENABLE, ALPHAREF, ALPHAFUNC, FOGENABLE, FOGCOLOR, FOGTABLEMODE (linear, per pixel in eye
+//    depth), FOGSTART, FOGEND, CLIPPING (FALSE clamps depth), LIGHTING, AMBIENT, COLORVERTEX,
+//    NORMALIZENORMALS, TEXTUREFACTOR, COLORWRITEENABLE (colour channels; the frame's alpha stays 1),
+//    DIFFUSE/AMBIENT/EMISSIVEMATERIALSOURCE with MATERIAL and COLOR1. COLOR2 is accepted for these three
+//    without a report but is drawn as MATERIAL: the vertex layouts carry no second colour to take.
+//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with TEXTURE, DIFFUSE, CURRENT,
+//    TFACTOR; ADDRESSU/ADDRESSV; MINFILTER/MAGFILTER/MIPFILTER (NONE, POINT, LINEAR);
+//    TEXTURETRANSFORMFLAGS (DISABLE, COUNT2).
 //  - Transforms WORLD, VIEW, PROJECTION, TEXTURE0; material; point lights with range and attenuation;
 //    viewport; textures (X8R8G8B8, A8R8G8B8, A4R4G4B4 with LockRect); vertex buffers with the layouts
 //    0x142, 0x44, 0x112 and mesh layouts; triangle lists and strips; state blocks.
-// What is only stored: every other render or stage state (reported once), stages above 0.
+// What is stored without a report: states that change nothing this device draws (FOGDENSITY for the
+// exponential fogs, LOCALVIEWER and SPECULARMATERIALSOURCE for specular lighting, DITHERENABLE, the
+// stencil operations), any stage above 0 while it stays disabled.
+// What is only stored: every other render or stage state, reported once (UnsupportedStatesSeen).
 // How we differ from the original platform:
 //  - The frame is our own persistent 800x600 colour + 16-bit depth target; Present copies it out.
 //  - Depth range 0..1 is remapped to GL's; pixel centres at integer coordinates with the top-left
