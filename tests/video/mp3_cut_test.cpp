@@ -68,8 +68,8 @@ TEST(Mp3Cut, GivesTheGaplessSamplesOfTheRange) {
     }
 
     const std::vector<float> decoded = DecodeCut(cut);
-    const int64_t first = static_cast<int64_t>(c.fromMs) * videotest::kRate / 1000;
-    const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(c.toMs) * videotest::kRate / 1000, reference.Frames()) - first;
+    const int64_t first = std::llround(c.fromMs * videotest::kRate / 1000.0);
+    const int64_t wanted = std::min<int64_t>(std::llround(c.toMs * videotest::kRate / 1000.0), reference.Frames()) - first;
     ASSERT_GE(static_cast<int64_t>(decoded.size()) - cut.prerollSamples, wanted);
     // Sample for sample: the best alignment is no shift at all, and there the two decoders agree.
     auto squaredError = [&](int64_t lag) {

@@ -63,6 +63,25 @@ std::vector<double> BurstOffsets(const DecodedClip& clip, int fromMs, int toMs) 
 
 class VideoWriterTest : public ScratchFolder {};
 
+bool IsMatroska(const fs::path& path) { return path.extension() == ".mkv"; }
+
+// Where the sound starts against the first frame. MP4 carries an edit list: both start at 0. Matroska
+// has no way to hide the MP3 preroll, so the muxer moves both streams on by it: the picture starts a
+// little after 0 and the preroll sound (the MP3 frame before the one sounding the first frame's show
+// time, and at most one more for the bit reservoir) comes before it. A player that starts the sound
+// with the picture (mpv's default) cuts those; the music itself stays in step either way.
+void ExpectSoundStartsWithPicture(const DecodedClip& clip, bool matroska) {
+  const double lead = clip.frameSeconds.front() - clip.audioStartSeconds;
+  if (!matroska) {
+    EXPECT_NEAR(clip.frameSeconds.front(), 0.0, 1e-3);
+    EXPECT_NEAR(lead, 0.0, kFrameSeconds);
+    return;
+  }
+  constexpr double kMp3FrameSamples = 1152;
+  EXPECT_GE(lead, 0.0);
+  EXPECT_LT(lead, 3 * kMp3FrameSamples / clip.audioRate);
+}
+
 struct ContainerCase {
   const char* extension;
   const char* demuxer;  // what libavformat calls the container it finds
@@ -91,7 +110,7 @@ TEST_P(ClipTest, ReadsBackFrameForFrameWithTheSoundInStep) {
   // Frame i is shown at i/60 s and looks like input frame i (closer to it than to its neighbours).
   for (size_t i = 0; i < clip.frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    EXPECT_NEAR(clip.frameSeconds[i], i * kFrameSeconds, 1e-3);
+    EXPECT_NEAR(clip.frameSeconds[i] - clip.frameSeconds.front(), i * kFrameSeconds, 1e-3);
     const double own = videotest::MeanAbsDiff(clip.frames[i], TestFrame(static_cast<int>(i), 800, 600));
     EXPECT_LT(own, 2.0);
     if (i + 1 < clip.frames.size()) {
@@ -103,11 +122,13 @@ TEST_P(ClipTest, ReadsBackFrameForFrameWithTheSoundInStep) {
   EXPECT_EQ(clip.audioCodec, "mp3");
   EXPECT_EQ(clip.audioRate, videotest::kRate);
   // The sound starts with the first frame, and every burst is heard where the pictures put it.
-  EXPECT_NEAR(clip.audioStartSeconds, clip.frameSeconds.front(), kFrameSeconds);
+  ExpectSoundStartsWithPicture(clip, IsMatroska(path));
   for (double offset : BurstOffsets(clip, kFromMs, kToMs)) EXPECT_NEAR(offset, 0.0, kFrameSeconds);
-  const double soundSeconds = static_cast<double>(clip.audio.size()) / clip.audioRate;
-  EXPECT_GE(soundSeconds, (kToMs - kFromMs) / 1000.0 - kFrameSeconds);
-  EXPECT_LE(soundSeconds, (kToMs - kFromMs) / 1000.0 + 0.05);  // whole MP3 frames: at most one more
+  // It lasts to the end of the range, in whole MP3 frames.
+  const double soundEnd = clip.audioStartSeconds + static_cast<double>(clip.audio.size()) / clip.audioRate -
+                          clip.frameSeconds.front();
+  EXPECT_GE(soundEnd, (kToMs - kFromMs) / 1000.0);
+  EXPECT_LE(soundEnd, (kToMs - kFromMs) / 1000.0 + 1152.0 / clip.audioRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ClipTest,
@@ -135,7 +156,7 @@ TEST_F(VideoWriterTest, SoundIsInStepFromAnyStartTime) {
     std::string error;
     ASSERT_TRUE(DecodeClip(path.string(), &clip, &error)) << error;
     ASSERT_FALSE(clip.frames.empty());
-    EXPECT_NEAR(clip.audioStartSeconds, clip.frameSeconds.front(), kFrameSeconds);
+    ExpectSoundStartsWithPicture(clip, IsMatroska(path));
     const std::vector<double> offsets = BurstOffsets(clip, c.fromMs, c.toMs);
     EXPECT_FALSE(offsets.empty());
     for (double offset : offsets) EXPECT_NEAR(offset, 0.0, kFrameSeconds);
@@ -252,7 +273,13 @@ TEST_F(VideoWriterTest, TakesReadBackFramesAndRefusesWrongSizes) {
   ASSERT_TRUE(DecodeClip(path.string(), &clip, &error)) << error;
   EXPECT_FALSE(clip.hasAudio);
   ASSERT_EQ(clip.frames.size(), 30u);
-  for (int i = 0; i < 30; ++i) EXPECT_LT(videotest::MeanAbsDiff(clip.frames[i], TestFrame(i, 160, 120)), 3.0) << i;
+  // Small frames are mostly edges, where 4:2:0 colour costs most: a looser bound than at 800x600,
+  // still far below what a flipped frame or the next one gives.
+  for (int i = 0; i < 30; ++i) {
+    const double own = videotest::MeanAbsDiff(clip.frames[i], TestFrame(i, 160, 120));
+    EXPECT_LT(own, 6.0) << i;
+    EXPECT_LT(own * 2, videotest::MeanAbsDiff(clip.frames[i], TestFrame(i + 1, 160, 120))) << i;
+  }
 }
 
 }  // namespace

@@ -62,4 +62,9 @@ using FileIoPtr = std::unique_ptr<AVIOContext, FileIoClose>;
 // FFmpeg's text for an error code, e.g. "No such file or directory".
 std::string AvErrorText(int code);
 
+// FFmpeg prints its own notes (x264's start-up lines, demuxer and decoder warnings) on stderr, which
+// would run through a progress bar. Deliberately silenced for the whole process the first time the
+// module is used: every failure reaches the caller as a status line instead.
+void SilenceFfmpegLog();
+
 }  // namespace video

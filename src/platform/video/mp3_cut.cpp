@@ -77,6 +77,7 @@ ReservoirUse Mp3Reservoir(std::span<const uint8_t> frame) {
 
 bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error) {
   *out = Mp3Cut{};
+  SilenceFfmpegLog();
   if (fromMs < 0 || toMs <= fromMs) {
     *error = "the soundtrack range " + std::to_string(fromMs) + ".." + std::to_string(toMs) + " ms is empty";
     return false;

@@ -4,13 +4,13 @@
 // Sample positions. An MP3 decoder's output starts with the encoder's delay and the decoder's own
 // delay (together `leadSamples`, read from the LAME info tag as the project's gapless decoder does);
 // show time 0 is the first sample after them. Show time T ms is therefore decoder-output sample
-// leadSamples + T * rate / 1000.
+// leadSamples + T * rate / 1000, rounded to the nearest sample.
 //
 // Preroll. A frame cannot be decoded on its own: its spectral data may start in earlier frames (the
 // bit reservoir) and its first half overlaps the frame before. The cut therefore begins a few frames
 // early, exactly as many as the reservoir of the first frames needs plus one for the overlap, and
-// those frames get negative times: the muxer turns that into an edit list (MP4) or the player's
-// decoder drops them (skip counts).
+// those frames get negative times: the MP4 muxer turns that into an edit list; the Matroska muxer
+// moves every stream on by the preroll instead (see video_writer.h).
 #pragma once
 
 #include <cstdint>

@@ -21,12 +21,6 @@ extern "C" {
 
 namespace video {
 
-std::string AvErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 namespace {
 
 constexpr int kMaxSide = 8192;
@@ -41,14 +35,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// FFmpeg prints its own notes (x264's start-up lines, decoder warnings) on stderr, which would run
-// through a progress bar. Deliberately silenced for the whole process: every failure reaches the
-// caller as a status line instead.
-void SilenceFfmpegLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 bool CheckSettings(const VideoSettings& s, std::string* error) {

@@ -9,9 +9,11 @@
 // allocates a handful of frames, not one per frame.
 //
 // Sound. The first frame is show time `fromMs`; the soundtrack's sample for that instant sounds with
-// it. See mp3_cut.h for how the encoder delay and the decoder preroll are taken out: in MP4 an edit
-// list, in Matroska negative start times that the muxer shifts both streams past (the picture then
-// starts a few milliseconds after the first, silent-to-the-viewer, sound frame).
+// it, to the sample (see mp3_cut.h for the encoder delay and the decoder preroll). MP4 hides the
+// preroll with an edit list, so sound and picture both start at 0. Matroska has no such means: the
+// muxer moves both streams on by the preroll, so the picture starts 25 to 60 ms after 0 with the
+// preroll sound before it; a player that starts the sound with the picture (mpv's default) drops that,
+// and the music stays in step with the picture either way.
 //
 // Files. Everything is written to a temporary file beside the target ("NAME.tmpPID"), which Close
 // renames to NAME once the file is complete. Abort, a failed Close or destroying an open writer
