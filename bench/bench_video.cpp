@@ -8,6 +8,7 @@
 // i.e. detail that moves as a textured 3D scene under a moving camera does (a flat test card would
 // flatter the encoder). 60 distinct frames are made up front and cycled, so making them costs nothing
 // during the run.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +54,13 @@ std::vector<std::vector<uint8_t>> MakeFrames(int count, int width, int height) {
     frames.push_back(std::move(rgb));
   }
   return frames;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 bool ParseSize(const char* text, int* w, int* h) { return std::sscanf(text, "%dx%d", w, h) == 2; }
@@ -113,6 +121,7 @@ int main(int argc, char** argv) {
   settings.fromMs = 0;
   settings.toMs = static_cast<int64_t>(frames) * 1000 / fps;
   std::string error;
+  const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   auto writer = video::VideoWriter::Open(out, settings, &error);
   if (!writer) {
@@ -132,6 +141,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpuStart;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   const video::WriterStats st = writer->Stats();
   const double bytes = static_cast<double>(std::filesystem::file_size(out));
   const double seconds = static_cast<double>(frames) / fps;
@@ -140,6 +151,10 @@ int main(int argc, char** argv) {
               soundtrack.empty() ? "no sound" : "MP3 sound copied");
   std::printf("  wall time        %8.2f s for %.1f s of video\n", wall, seconds);
   std::printf("  throughput       %8.1f frames/s = %.2f x real time\n", frames / wall, seconds / wall);
+  // The machine may be shared: CPU time per frame does not depend on what else runs, and bounds what
+  // the writer would do with every core to itself.
+  std::printf("  CPU time         %8.2f s = %.2f ms/frame; with all %ld cores to itself at most %.0f frames/s\n", cpu,
+              1000 * cpu / frames, cores, frames / cpu * static_cast<double>(cores));
   std::printf("  worker: convert  %8.2f s (%.2f ms/frame)\n", st.convertSeconds, 1000 * st.convertSeconds / frames);
   std::printf("          encode   %8.2f s (%.2f ms/frame, libx264 incl. its threads)\n", st.encodeSeconds,
               1000 * st.encodeSeconds / frames);

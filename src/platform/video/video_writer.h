@@ -51,8 +51,10 @@ struct VideoSettings {
   bool bottomRowFirst = false;  // rows in the order an OpenGL read-back gives them
   // Constant-quality factor: 18 is what a viewer keeps; lower is larger and finer.
   int crf = 18;
-  // x264's speed/size trade-off. "veryfast" keeps up with rendering on two shared cores; at CRF 18 it
-  // gives a file about a fifth larger than "medium" for the same look, at about three times the speed.
+  // x264's speed/size trade-off, measured with bench_video at 800x600 and CRF 18: "veryfast" takes
+  // about 11 ms of CPU a frame; "superfast" saves a fifth of that but doubles the file; "faster" and
+  // "medium" cost 1.5 and 2 times the CPU for no smaller file. So veryfast leaves the most of two
+  // shared cores to the renderer at a file size a viewer keeps.
   std::string preset = "veryfast";
   int encoderThreads = 0;  // 0: as many as x264 picks for the machine
   int queueFrames = 3;     // frames waiting for the encoder before Push blocks (1..16)
