@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ void ExpectSoundStartsWithPicture(const DecodedClip& clip, bool matroska) {
 struct ContainerCase {
   const char* extension;
   const char* demuxer;  // what libavformat calls the container it finds
+  friend void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.extension; }
 };
 
 class ClipTest : public ScratchFolder, public ::testing::WithParamInterface<ContainerCase> {};

@@ -125,7 +125,7 @@ struct VideoWriter::State {
     return true;
   }
 
-  // Sound frames that start before `pictureSamples` (in sound samples from the first frame), or all.
+  // Sound frames that start no later than `pictureSamples` (sound samples from the first frame), or all.
   bool WriteSoundUntil(int64_t pictureSamples, bool all, std::string* error) {
     if (!audioStream) return true;
     while (soundNext < sound.frames.size()) {
