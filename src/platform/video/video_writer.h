@@ -52,7 +52,7 @@ struct VideoSettings {
   // Constant-quality factor: 18 is what a viewer keeps; lower is larger and finer.
   int crf = 18;
   // x264's speed/size trade-off, measured with bench_video at 800x600 and CRF 18: "veryfast" takes
-  // about 11 ms of CPU a frame; "superfast" saves a fifth of that but doubles the file; "faster" and
+  // 8 to 11 ms of CPU a frame; "superfast" saves a fifth of that but doubles the file; "faster" and
   // "medium" cost 1.5 and 2 times the CPU for no smaller file. So veryfast leaves the most of two
   // shared cores to the renderer at a file size a viewer keeps.
   std::string preset = "veryfast";
