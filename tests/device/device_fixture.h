@@ -20,7 +20,7 @@ namespace devtest {
 
 using namespace gpu;
 
-constexpr int kW = kFrameWidth, kH = kFrameHeight;
+constexpr int kW = kFrameWidth, kH = kFrameHeight;  // the default frame
 
 // The layouts the show draws with.
 struct QuadVertex {  // 0x142
@@ -84,8 +84,23 @@ class GlDeviceTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(gl_, nullptr) << "no headless OpenGL context: " << glError_;
+    UseFrame(InitialFrame());
+  }
+
+  // Makes the suite's context current again after a test used a context of its own.
+  static void RestoreContext() { gl_->MakeCurrent(); }
+
+  // The frame of the device each test starts with.
+  virtual FrameDesc InitialFrame() const { return FrameDesc{}; }
+
+  // Replaces the device with one drawing into `frame` (objects made so far go with the old one).
+  void UseFrame(const FrameDesc& frame) {
+    buffers_.clear();
+    textures_.clear();
+    dev.reset();
+    frame_.clear();
     std::string error;
-    dev = CreateGlDevice(PresentSink{}, &error);
+    dev = CreateGlDevice(PresentSink{}, &error, frame);
     ASSERT_NE(dev, nullptr) << error;
   }
 
@@ -139,9 +154,13 @@ class GlDeviceTest : public ::testing::Test {
     dev->SetTransform(TS_VIEW, m3d::Identity());
   }
 
+  // A pixel of the frame as read at the first call after a Reread.
   Rgb At(int x, int y) {
-    if (frame_.empty()) frame_ = dev->ReadFrame();
-    const size_t i = (size_t(y) * kW + x) * 3;
+    if (frame_.empty()) {
+      frame_ = dev->ReadFrame();
+      frameWidth_ = dev->GetFrame().width;
+    }
+    const size_t i = (size_t(y) * frameWidth_ + x) * 3;
     return Rgb{frame_[i], frame_[i + 1], frame_[i + 2]};
   }
   void Reread() { frame_.clear(); }
@@ -154,6 +173,7 @@ class GlDeviceTest : public ::testing::Test {
   std::vector<std::unique_ptr<VertexBuffer>> buffers_;
   std::vector<std::unique_ptr<Texture>> textures_;
   std::vector<uint8_t> frame_;
+  size_t frameWidth_ = 0;
 };
 
 inline ::testing::AssertionResult RgbNear(const Rgb& a, int r, int g, int b, int tol) {
