@@ -51,6 +51,12 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 inline uint32_t Argb(int a, int r, int g, int b) {
   return (uint32_t(a & 0xFF) << 24) | (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) | uint32_t(b & 0xFF);
 }
+// A float as the bits of a render-state value.
+inline uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
 inline int To8(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
 
 // The 60-degree projection, identity view and the toolkit's square, as the show sets them up.
@@ -164,6 +170,8 @@ class GlDeviceTest : public ::testing::Test {
     return Rgb{frame_[i], frame_[i + 1], frame_[i + 2]};
   }
   void Reread() { frame_.clear(); }
+  // Bytes of the frame as last read by At.
+  size_t FrameBytes() const { return frame_.size(); }
 
   std::unique_ptr<Device> dev;
 

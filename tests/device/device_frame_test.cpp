@@ -240,7 +240,7 @@ TEST_P(FrameSizeTest, ViewportsLieInsideTheFrame) {
   for (auto [x, y] : {std::pair{0, 0}, {W() - 1, 0}, {0, H() - 1}, {W() - 1, H() - 1}}) {
     EXPECT_RGB_NEAR(At(x, y), 0x33, 0x66, 0x99, 0) << x << "," << y;
   }
-  EXPECT_EQ(dev->ReadFrame().size(), size_t(w) * h * 3);
+  EXPECT_EQ(FrameBytes(), size_t(w) * h * 3);
 }
 
 // ---- choosing and changing the frame ----

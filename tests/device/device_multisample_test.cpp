@@ -114,12 +114,8 @@ TEST_P(MultisampleTest, FlatAreasMatchTheOneSampleFrameExactly) {
     dev->SetRenderState(RS_FOGENABLE, 1);
     dev->SetRenderState(RS_FOGCOLOR, 0xFF00FF00);
     dev->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
-    uint32_t start, end;
-    const float s = 100, e = 700;
-    std::memcpy(&start, &s, 4);
-    std::memcpy(&end, &e, 4);
-    dev->SetRenderState(RS_FOGSTART, start);
-    dev->SetRenderState(RS_FOGEND, end);
+    dev->SetRenderState(RS_FOGSTART, Bits(100));
+    dev->SetRenderState(RS_FOGEND, Bits(700));
     dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 400));
     Draw(ToolkitSquare(0xFFFFFFFF), kQuadFvf, PT_TRIANGLELIST);  // edges at +-250 of +-231: the whole frame
     dev->SetRenderState(RS_FOGENABLE, 0);
