@@ -32,6 +32,9 @@ namespace gpu {
 using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+// The original platform's own failures: a call whose arguments it refuses, and a frame it cannot hold.
+constexpr HRESULT ERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT ERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 
 // Render state names and values (numeric values as the show's code uses them).
 enum RenderStateType : uint32_t {
@@ -73,6 +76,8 @@ enum RenderStateType : uint32_t {
   RS_EMISSIVEMATERIALSOURCE = 148,
   RS_VERTEXBLEND = 151,
   RS_CLIPPLANEENABLE = 152,
+  RS_MULTISAMPLEANTIALIAS = 161,
+  RS_MULTISAMPLEMASK = 162,
   RS_INDEXEDVERTEXBLENDENABLE = 167,
   RS_COLORWRITEENABLE = 168,
   RS_BLENDOP = 171,
@@ -154,6 +159,10 @@ uint32_t FvfStride(uint32_t fvf);
 enum PrimitiveType : uint32_t { PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6 };
 
 enum : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
+// A rectangle of frame pixels for Clear: columns x1 .. x2 - 1, rows y1 .. y2 - 1.
+struct Rect {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
 enum : uint32_t { USAGE_WRITEONLY = 8, USAGE_DYNAMIC = 0x200 };
 enum : uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
 enum : uint32_t { LOCK_DISCARD = 0x2000 };
@@ -184,6 +193,19 @@ struct Viewport {
   float MinZ = 0, MaxZ = 1;
   bool operator==(const Viewport&) const = default;
 };
+
+// The frame a device draws into: width x height pixels of colour with a 16-bit depth buffer, each
+// pixel made of `samples` samples (1, 2, 4 or 8). 800x600 with one sample is the show's frame.
+constexpr int kFrameWidth = 800;
+constexpr int kFrameHeight = 600;
+constexpr uint32_t kMaxFrameSide = 8192;
+struct FrameDesc {
+  uint32_t width = kFrameWidth, height = kFrameHeight;
+  uint32_t samples = 1;
+  bool operator==(const FrameDesc&) const = default;
+};
+// Empty when a device can be asked for this frame; otherwise what is wrong with it, in a few words.
+std::string FrameProblem(const FrameDesc& frame);
 
 struct Caps {
   uint32_t MaxTextureWidth = 4096;
@@ -277,6 +299,7 @@ class Device {
   virtual HRESULT GetLight(uint32_t index, Light* l) const = 0;
   virtual HRESULT LightEnable(uint32_t index, bool on) = 0;
   virtual HRESULT GetLightEnable(uint32_t index, bool* on) const = 0;
+  // The viewport must lie inside the frame (ERR_INVALIDCALL otherwise); the full frame is the default.
   virtual HRESULT SetViewport(const Viewport& vp) = 0;
   virtual HRESULT GetViewport(Viewport* vp) const = 0;
   virtual HRESULT SetTexture(uint32_t stage, Texture* tex) = 0;
@@ -296,7 +319,9 @@ class Device {
   virtual HRESULT SetPixelShader(uint32_t handle) = 0;
   virtual HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
 
-  // count/rects are accepted for the shape of the call; only the whole viewport is cleared.
+  // Clears the viewport, or the `count` Rect records at `rects`, each cut to the viewport. No
+  // rectangles (null) clears the whole viewport whatever the count; a count of 0 with rectangles
+  // clears nothing, and so does an inverted rectangle.
   virtual HRESULT Clear(uint32_t count, const void* rects, uint32_t flags, uint32_t color, float z,
                         uint32_t stencil) = 0;
   virtual HRESULT BeginScene() = 0;
@@ -306,11 +331,20 @@ class Device {
   virtual HRESULT BeginStateBlock() = 0;
   virtual HRESULT EndStateBlock(StateBlockHandle* handle) = 0;
   virtual HRESULT CaptureStateBlock(StateBlockHandle handle) = 0;
+  // Handle 0 is no block: applying it does nothing and succeeds.
   virtual HRESULT ApplyStateBlock(StateBlockHandle handle) = 0;
 
   virtual HRESULT GetDeviceCaps(Caps* caps) const = 0;
 
-  // The current frame as 800x600 RGB bytes, top row first (empty on the null backend).
+  virtual FrameDesc GetFrame() const = 0;
+  // Makes the frame anew at another size or sample count (black, depth 1). Every state, state block
+  // and object of the device is kept, so the caller re-issues nothing; the viewport becomes the full
+  // new frame. ERR_INVALIDCALL for a frame FrameProblem refuses or while a state block is recorded,
+  // ERR_OUTOFVIDEOMEMORY when the frame cannot be made; the old frame is kept on failure.
+  virtual HRESULT Reset(const FrameDesc& frame) = 0;
+
+  // The current frame as width x height RGB bytes, top row first, its samples averaged (empty on the
+  // null backend).
   virtual std::vector<uint8_t> ReadFrame() = 0;
   virtual const DrawStats& Stats() const = 0;
   // Draws recorded since the last call (null backend only; the GL backend returns none).
@@ -319,22 +353,20 @@ class Device {
   virtual std::vector<std::string> UnsupportedStatesSeen() const = 0;
 };
 
-constexpr int kFrameWidth = 800;
-constexpr int kFrameHeight = 600;
-
-// Present copies the frame into the current window framebuffer of this size (aspect kept, black
-// bars) and then calls swap. Headless devices have no sink.
+// Present averages the frame's samples, copies it into the current window framebuffer of this size
+// (its shape kept, black bars) and then calls swap. Headless devices have no sink.
 struct PresentSink {
   std::function<void(int* width, int* height)> drawableSize;
   std::function<void()> swap;
 };
 
-// Creates the device on the OpenGL 3.3 core context that is current on this thread. On failure
-// returns null and sets error. That context must be current whenever the device or one of its
-// objects is used or destroyed; objects that outlive the device no longer touch OpenGL (a mesh
+// Creates the device with its frame on the OpenGL 3.3 core context that is current on this thread.
+// On failure returns null and sets error. That context must be current whenever the device or one of
+// its objects is used or destroyed; objects that outlive the device no longer touch OpenGL (a mesh
 // then draws nothing).
-std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error);
-// A device with the same state handling and no OpenGL; records draws.
-std::unique_ptr<Device> CreateNullDevice();
+std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error, const FrameDesc& frame = FrameDesc{});
+// A device with the same state handling and no OpenGL; records draws. Null for a frame FrameProblem
+// refuses.
+std::unique_ptr<Device> CreateNullDevice(const FrameDesc& frame = FrameDesc{});
 
 }  // namespace gpu
