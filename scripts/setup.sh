@@ -10,7 +10,8 @@ packages=(build-essential cmake pkg-config
   libfreetype-dev libfontconfig-dev fonts-liberation
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file)
+  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file
+    clang-14 libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
 fi
 
 missing=()

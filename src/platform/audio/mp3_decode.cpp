@@ -92,9 +92,11 @@ bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out, std::string* error) {
     size_t done = 0;
     const int rc = mpg123_read(mh.get(), buffer, sizeof buffer, &done);
     const size_t count = done / sizeof(int16_t);
-    const size_t old = out->samples.size();
-    out->samples.resize(old + count);
-    std::memcpy(out->samples.data() + old, buffer, count * sizeof(int16_t));
+    if (count > 0) {  // an empty vector may have no storage at all, not even for a copy of nothing
+      const size_t old = out->samples.size();
+      out->samples.resize(old + count);
+      std::memcpy(out->samples.data() + old, buffer, count * sizeof(int16_t));
+    }
     if (rc == MPG123_DONE) break;
     if (rc == MPG123_NEW_FORMAT) continue;
     if (rc != MPG123_OK) {
