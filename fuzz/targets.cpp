@@ -78,22 +78,34 @@ struct NullShow {
     env.virtualClockMs = &clockMs;
     return env;
   }
-  // Back to nothing loaded, nothing missing.
+  // Back to nothing loaded, nothing missing, every allocation of the run given back (the fuzzer
+  // looks for leaks whenever a run ends with more allocations than it freed, which is slow).
   void Reset() {
-    app.missingFiles.clear();
+    app.missingFiles = {};
     app.cameraKeys = {};
     for (auto& t : app.textureTable) t.reset();
     for (MeshSlot& m : app.meshTable) m = MeshSlot{};
   }
 };
 
-NullShow& Show() {
+NullShow& TheShow() {
   static NullShow* show = new NullShow;  // lives to the end of the process
   static const bool cleanup = (std::atexit([] { delete show; }), true);
   (void)cleanup;
-  show->Reset();
   return *show;
 }
+
+// The show for one run, reset when the run ends.
+class ShowRun {
+ public:
+  ShowRun() : show_(TheShow()) {}
+  ~ShowRun() { show_.Reset(); }
+  NullShow& operator*() const { return show_; }
+  NullShow* operator->() const { return &show_; }
+
+ private:
+  NullShow& show_;
+};
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameKey(const CameraKey& a, const CameraKey& b) {
@@ -136,7 +148,7 @@ int FuzzDecoder(Decoder decode, const uint8_t* data, size_t size) {
 }  // namespace
 
 int FuzzCameraKeys(const uint8_t* data, size_t size) {
-  NullShow& show = Show();
+  ShowRun show;
   // The key reader over text in memory gives what the loader must have stored from the file.
   const std::vector<camera::FileKey> keys =
       camera::ParseKeys(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -147,18 +159,18 @@ int FuzzCameraKeys(const uint8_t* data, size_t size) {
     expected[0] = CameraKey{1, expected[1].position, expected[1].rotation};
   }
 
-  show.scratch.Write("camera.txt", data, size);
-  show.app.LoadCameraPaths("camera.txt");
-  Require(show.app.missingFiles.empty(), "a readable camera file is not missing");
+  show->scratch.Write("camera.txt", data, size);
+  show->app.LoadCameraPaths("camera.txt");
+  Require(show->app.missingFiles.empty(), "a readable camera file is not missing");
   for (size_t i = 0; i < expected.size(); ++i)
-    Require(SameKey(show.app.cameraKeys[i], expected[i]), "the file and the text give the same keys");
+    Require(SameKey(show->app.cameraKeys[i], expected[i]), "the file and the text give the same keys");
 
   // Playback over the keys read: at each key time, between keys, before the first and far after the last.
   const float times[] = {-1.0f, 0.0f, 1.0f, 500.0f, 203070.0f, 4.0e9f, 3.0e38f};
-  for (float t : times) show.app.PlayCameraPath(t);
+  for (float t : times) show->app.PlayCameraPath(t);
   for (size_t i = 1; i < 64 && i < keys.size(); ++i) {
-    show.app.PlayCameraPath(static_cast<float>(keys[i].time));
-    show.app.PlayCameraPath(static_cast<float>(keys[i].time) + 0.5f);
+    show->app.PlayCameraPath(static_cast<float>(keys[i].time));
+    show->app.PlayCameraPath(static_cast<float>(keys[i].time) + 0.5f);
   }
   return 0;
 }
@@ -178,12 +190,12 @@ int FuzzPicture(const uint8_t* data, size_t size) {
   const uint8_t* file = size > 0 ? data + 1 : data;
   const size_t fileSize = size > 0 ? size - 1 : 0;
 
-  NullShow& show = Show();
-  show.scratch.Write(name, file, fileSize);
-  show.app.LoadTexture(name, kSlot);
-  const gpu::Texture* texture = show.app.textureTable[kSlot].get();
-  Require((texture != nullptr) != (show.app.missingFiles.size() == 1), "a picture loads or is listed missing");
-  Require(texture || show.app.missingFiles[0] == name, "the missing picture is listed by its show name");
+  ShowRun show;
+  show->scratch.Write(name, file, fileSize);
+  show->app.LoadTexture(name, kSlot);
+  const gpu::Texture* texture = show->app.textureTable[kSlot].get();
+  Require((texture != nullptr) != (show->app.missingFiles.size() == 1), "a picture loads or is listed missing");
+  Require(texture || show->app.missingFiles[0] == name, "the missing picture is listed by its show name");
 
   // The same bytes decoded in memory must agree with what the loader made of the file.
   img::Image image;
@@ -191,7 +203,7 @@ int FuzzPicture(const uint8_t* data, size_t size) {
   const bool decoded = img::DecodeImage(file, fileSize, image, error);
   CheckDecoded(decoded, image, error);
   gpu::Caps caps;
-  show.device->GetDeviceCaps(&caps);
+  show->device->GetDeviceCaps(&caps);
   const bool fits = decoded && static_cast<uint32_t>(image.width) <= caps.MaxTextureWidth &&
                     static_cast<uint32_t>(image.height) <= caps.MaxTextureHeight;
   Require((texture != nullptr) == fits, "a picture loads exactly when it decodes and the device takes its size");
@@ -226,11 +238,11 @@ int FuzzXMesh(const uint8_t* data, size_t size) {
   // The show's loader over the same bytes as "tube.x": material textures are looked up by the names
   // the file gives, inside the data directory only.
   constexpr int kSlot = 1;
-  NullShow& show = Show();
-  show.scratch.Write("tube.x", data, size);
-  show.app.LoadMesh(kSlot, "tube.x");
-  const MeshSlot& slot = show.app.meshTable[kSlot];
-  Require((slot.mesh != nullptr) != (show.app.missingFiles.size() == 1), "a mesh loads or is listed missing");
+  ShowRun show;
+  show->scratch.Write("tube.x", data, size);
+  show->app.LoadMesh(kSlot, "tube.x");
+  const MeshSlot& slot = show->app.meshTable[kSlot];
+  Require((slot.mesh != nullptr) != (show->app.missingFiles.size() == 1), "a mesh loads or is listed missing");
   if (slot.mesh) {
     Require(parsed, "only a readable file makes a mesh");
     Require(slot.subsetCount == mesh.materials.size() && slot.subsetTextures.size() == slot.subsetCount,
@@ -238,7 +250,7 @@ int FuzzXMesh(const uint8_t* data, size_t size) {
   } else if (parsed && !mesh.indices.empty() && mesh.vertices.size() < 100000) {
     Require(false, "a readable mesh with triangles loads");
   }
-  for (uint32_t i = 0; i < slot.subsetCount + 1; ++i) show.app.DrawMeshSubset(kSlot, i);
+  for (uint32_t i = 0; i < slot.subsetCount + 1; ++i) show->app.DrawMeshSubset(kSlot, i);
   return 0;
 }
 

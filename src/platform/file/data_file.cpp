@@ -67,16 +67,17 @@ bool ReadDataFile(const std::string& path, std::vector<uint8_t>* bytes, std::str
   File file = OpenDataFile(path, error);
   if (!file) return false;
   struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) == 0) bytes->reserve(static_cast<size_t>(info.st_size));
+  const uint64_t expected = ::fstat(::fileno(file.get()), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 
-  // Read until the end whatever the size said: the file may change while it is read. Reading stops
-  // one byte past the limit.
-  constexpr size_t kChunk = size_t{1} << 16;
+  // Read until the end whatever the size said: the file may change while it is read. The first read
+  // asks for one byte more than the size, so a file that stayed as it was needs no second one; reading
+  // stops one byte past the limit.
+  constexpr uint64_t kChunk = uint64_t{1} << 16;
+  uint64_t want = std::min(expected + 1, kMaxFileBytes + 1);
   for (;;) {
     const size_t used = bytes->size();
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, kMaxFileBytes + 1 - used));
-    bytes->resize(used + want);
-    const size_t got = std::fread(bytes->data() + used, 1, want, file.get());
+    bytes->resize(used + static_cast<size_t>(want));
+    const size_t got = std::fread(bytes->data() + used, 1, static_cast<size_t>(want), file.get());
     bytes->resize(used + got);
     if (bytes->size() > kMaxFileBytes) {
       bytes->clear();
@@ -84,6 +85,7 @@ bool ReadDataFile(const std::string& path, std::vector<uint8_t>* bytes, std::str
       return false;
     }
     if (got < want) break;
+    want = std::min(kChunk, kMaxFileBytes + 1 - bytes->size());
   }
   if (std::ferror(file.get())) {
     bytes->clear();
