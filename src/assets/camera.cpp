@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "app/demo_app.h"
@@ -283,8 +282,13 @@ void DemoApp::LoadCameraPaths(const char* fileName) {
   // size limit, cannot be opened.
   std::string path, error;
   datafile::File file;
-  if (ResolveDataPath(fileName, &path)) file = datafile::OpenDataFile(path, &error);
+  if (!ResolveDataPath(fileName, &path)) {
+    error = "name outside the data directory";
+  } else {
+    file = datafile::OpenDataFile(path, &error);
+  }
   if (!file) {
+    std::fprintf(stderr, "brindle: camera keys %s: %s\n", fileName ? fileName : "(null)", error.c_str());
     RecordMissingFile(fileName);
     return;
   }
