@@ -11,7 +11,8 @@ packages=(build-essential cmake pkg-config
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache)
+  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache
+    clang-14 libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
 fi
 
 missing=()
