@@ -645,12 +645,12 @@ class GlBackend final : public Backend {
 
     // Fixed state.
     if (dirty_ & kDirtyBlend) ApplyBlend(s);
-    if ((dirty_ & kDirtyDepth) || call.layout.pretransformed != lastPretransformed_) {
-      ApplyDepth(s, call.layout.pretransformed);
-      lastPretransformed_ = call.layout.pretransformed;
-    }
+    const bool pretransformedChanged = call.layout.pretransformed != lastPretransformed_;
+    lastPretransformed_ = call.layout.pretransformed;
+    if ((dirty_ & kDirtyDepth) || pretransformedChanged) ApplyDepth(s, call.layout.pretransformed);
     if (dirty_ & kDirtyRaster) ApplyRaster(s);
     if (dirty_ & kDirtyViewport) ApplyViewport(s.viewport);
+    if ((dirty_ & kDirtyViewport) || pretransformedChanged) ApplyDepthRange(s.viewport, call.layout.pretransformed);
     if (dirty_ & kDirtySampler) samplerStale_ = true;  // kept until a draw that samples
     if (program_->key.sampleTexture) {
       const auto* texture = static_cast<GlTexture*>(s.textures[0]);
@@ -855,7 +855,13 @@ class GlBackend final : public Backend {
     const GLint w = static_cast<GLint>(vp.Width), h = static_cast<GLint>(vp.Height);
     cache_.SetViewport(x, y, w, h);
     cache_.SetScissor(x, y, w, h);
-    const float n = std::clamp(vp.MinZ, 0.0f, 1.0f), f = std::clamp(vp.MaxZ, 0.0f, 1.0f);
+  }
+
+  // Transformed depth 0..1 is scaled into the viewport's MinZ..MaxZ; a pre-transformed vertex's z is
+  // the depth itself.
+  void ApplyDepthRange(const Viewport& vp, bool pretransformed) {
+    float n = std::clamp(vp.MinZ, 0.0f, 1.0f), f = std::clamp(vp.MaxZ, 0.0f, 1.0f);
+    if (pretransformed) n = 0.0f, f = 1.0f;
     if (n != cache_.depthRange[0] || f != cache_.depthRange[1]) {
       glDepthRange(n, f);
       cache_.depthRange[0] = n;
