@@ -561,7 +561,7 @@ class GlBackend final : public Backend {
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and binding changed either way
     if (!made) {
       frame.reset();
-      if (frame_) frame_->Bind();
+      if (frame_) frame_->BindingLost();
       return false;
     }
     frame_ = std::move(frame);

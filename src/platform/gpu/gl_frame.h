@@ -60,6 +60,8 @@ class GlFrame {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     bound_ = true;
   }
+  // Someone else bound a framebuffer: the next Bind binds this one again.
+  void BindingLost() { bound_ = false; }
 
   // Averages the layers into the picture when something was drawn since the last time; true when it
   // did, having changed through `cache` the blend, depth, cull and polygon modes, the colour mask,
