@@ -512,18 +512,16 @@ bool DrawMagnifiesTexture(const DrawCall& call, const DeviceState& s, const Prog
   return true;
 }
 
-// The uViewportMap uniform of the fixed-function program for this viewport, with the pixels sampled at
-// `offset` from their centres. Transformed vertices: a shift of (0.5 - offset) pixels in clip units
-// (x and y alike, y being flipped in the program). Pre-transformed vertices: screen pixels to clip
-// units, ndc = p * xy + zw, where screen pixel x lands on GL window x + 0.5 - offset.x (the centre of
-// pixel x when the offset is 0).
-std::array<float, 4> ViewportMap(const Viewport& vp, bool pretransformed, SampleOffset offset) {
+// The uViewportMap uniform of the fixed-function program for this viewport. Transformed vertices: half
+// a pixel in clip units. Pre-transformed vertices: screen pixels to clip units, ndc = p * xy + zw,
+// where screen pixel x lands on GL window x + 0.5: the centre of pixel x.
+std::array<float, 4> ViewportMap(const Viewport& vp, bool pretransformed) {
   const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
   if (pretransformed) {
-    return {2.0f / w, 2.0f / h, (0.5f - offset.x - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
-            (0.5f - offset.y - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f};
+    return {2.0f / w, 2.0f / h, (0.5f - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
+            (0.5f - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f};
   }
-  return {(1.0f - 2.0f * offset.x) / w, (1.0f - 2.0f * offset.y) / h, 0.0f, 0.0f};
+  return {1.0f / w, 1.0f / h, 0.0f, 0.0f};
 }
 
 class GlBackend final : public Backend {
@@ -563,11 +561,12 @@ class GlBackend final : public Backend {
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and binding changed either way
     if (!made) {
       frame.reset();
-      if (frame_) frame_->BindLayer(0);
+      if (frame_) frame_->BindingLost();
       return false;
     }
     frame_ = std::move(frame);
-    frame_->BindLayer(0);
+    frame_->Bind();
+    program_ = nullptr;  // the sample layers are part of the program key
     return true;
   }
 
@@ -626,7 +625,7 @@ class GlBackend final : public Backend {
 
     // Program.
     if ((dirty_ & kDirtyShaderKey) || program_ == nullptr || call.fvf != programFvf_) {
-      const ProgramKey key = ProgramKey::From(s, call.layout);
+      const ProgramKey key = ProgramKey::From(s, call.layout, frame_->Layers());
       if (program_ == nullptr || key.Pack() != program_->key.Pack()) {
         std::string error;
         GlProgram* p = programs_.Get(key, &error);
@@ -672,37 +671,25 @@ class GlBackend final : public Backend {
     dirty_ = 0;
 
     cache_.BindVao(vao);
+    frame_->Bind();
     const GLenum mode = PrimitiveMode(call.type);
-    auto issue = [&] {
-      if (call.mesh != nullptr) {
-        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t)));
+    const GLsizei layers = static_cast<GLsizei>(frame_->Layers());  // one instance per sample layer
+    if (call.mesh != nullptr) {
+      const auto* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t));
+      if (layers == 1) {
+        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first);
       } else {
-        glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+        glDrawElementsInstanced(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first, layers);
       }
-    };
-    const uint32_t layers = frame_->Layers();
-    if (layers == 1) {
-      frame_->BindLayer(0);
-      issue();
     } else {
-      // Each sample layer is drawn with its own offset. MULTISAMPLEMASK leaves out the layers of its
-      // clear bits; with MULTISAMPLEANTIALIAS off every layer samples the pixel centre.
-      const uint32_t mask = s.rs(RS_MULTISAMPLEMASK);
-      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
-      for (uint32_t i = 0; i < layers; ++i) {
-        if (((mask >> i) & 1u) == 0) continue;
-        frame_->BindLayer(i);
-        if (program_->viewportMap >= 0) {
-          const auto m = ViewportMap(s.viewport, call.layout.pretransformed,
-                                     antialias ? frame_->Offset(i) : SampleOffset{});
-          glUniform4f(program_->viewportMap, m[0], m[1], m[2], m[3]);
-        }
-        issue();
+      if (layers == 1) {
+        glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+      } else {
+        glDrawArraysInstanced(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount),
+                              layers);
       }
-      program_->versions[kUniViewport] = 0;  // holds the last layer's offset: stale for the next draw
+      vb->MarkUsed();
     }
-    if (vb != nullptr) vb->MarkUsed();
   }
 
   void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {
@@ -719,13 +706,11 @@ class GlBackend final : public Backend {
       bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (bits == 0) return;
-    for (uint32_t i = 0; i < frame_->Layers(); ++i) {
-      frame_->BindLayer(i);
-      for (const PixelRect& r : rects) {  // the scissor bounds the clear
-        cache_.SetScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLint>(r.width),
-                          static_cast<GLint>(r.height));
-        glClear(bits);
-      }
+    frame_->Bind();
+    for (const PixelRect& r : rects) {  // the scissor bounds the clear (in every sample layer)
+      cache_.SetScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLint>(r.width),
+                        static_cast<GLint>(r.height));
+      glClear(bits);
     }
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and scissor are draw state too
   }
@@ -894,6 +879,7 @@ class GlBackend final : public Backend {
     if (dirty & kDirtyAlphaRef) bump(kUniAlphaRef);
     if (dirty & kDirtyTexMatrix) bump(kUniTexMatrix);
     if (dirty & kDirtyTFactor) bump(kUniTFactor);
+    if (dirty & (kDirtyViewport | kDirtySamples)) bump(kUniLayers);
   }
 
   // Sends every uniform the program reads whose value changed since the program last had it.
@@ -915,8 +901,22 @@ class GlBackend final : public Backend {
       glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
     }
     if (stale(kUniViewport, p.viewportMap)) {
-      const auto m = ViewportMap(s.viewport, p.key.pretransformed, SampleOffset{});
+      const auto m = ViewportMap(s.viewport, p.key.pretransformed);
       glUniform4f(p.viewportMap, m[0], m[1], m[2], m[3]);
+    }
+    if (stale(kUniLayers, p.layerShift)) {
+      // Layer i samples at offset o_i from the pixel centre: its vertices move by -o_i pixels, in clip
+      // units of the viewport (screen y is GL's window y here). With MULTISAMPLEANTIALIAS off every
+      // layer samples the centre; MULTISAMPLEMASK picks the layers drawn.
+      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
+      float shift[2 * 8] = {};
+      for (uint32_t i = 0; i < frame_->Layers() && antialias; ++i) {
+        const SampleOffset o = frame_->Offset(i);
+        shift[2 * i] = -2.0f * o.x / static_cast<float>(s.viewport.Width);
+        shift[2 * i + 1] = -2.0f * o.y / static_cast<float>(s.viewport.Height);
+      }
+      glUniform2fv(p.layerShift, static_cast<GLsizei>(frame_->Layers()), shift);
+      glUniform1i(p.layerMask, static_cast<GLint>(s.rs(RS_MULTISAMPLEMASK) & 0xFF));
     }
     if (stale(kUniMaterial, p.material)) {
       const Material& m = s.material;
