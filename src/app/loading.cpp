@@ -70,10 +70,11 @@ void DemoApp::DrawLoadingScreen() {
 
 void DemoApp::StartSoundtrack(const char* path) {
   // Read the whole file into one block; the music plays from memory.
-  std::vector<uint8_t> soundtrack = assets_.ReadSoundtrack(path);
+  std::string problem;
+  std::vector<uint8_t> soundtrack = assets_.ReadSoundtrack(path, &problem);
   soundtrackFound_ = !soundtrack.empty();
   if (clock_.PlaysSoundtrack() && !soundtrackFound_)
-    assets_.ReportLoadProblem(std::string("soundtrack ") + path + " not found; the show runs silent");
+    assets_.ReportLoadProblem(std::string("soundtrack ") + path + ": " + problem + "; the show runs silent");
   clock_.Start(std::move(soundtrack));
 }
 

@@ -40,9 +40,10 @@ class AssetStore {
   // Maps a show file name ('\' separators) to a path under the data directory; false when the name
   // could reach outside it.
   bool ResolveDataPath(const char* fileName, std::string* path) const;
-  // The whole soundtrack file in one block (empty when it cannot be read); the music plays from memory.
+  // The whole soundtrack file in one block (empty when it cannot be read, with the reason in `problem`);
+  // the music plays from memory.
   // Not a counted load: a missing soundtrack is the caller's to report.
-  std::vector<uint8_t> ReadSoundtrack(const char* fileName) const;
+  std::vector<uint8_t> ReadSoundtrack(const char* fileName, std::string* problem = nullptr) const;
   // Entry `index` of the text table (constant strings; every entry is "" until set).
   void SetText(int index, const char* text);
   // Drops every texture and mesh while the device is still alive.

@@ -3,10 +3,10 @@
 
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "assets/asset_store.h"
+#include "platform/file/data_file.h"
 
 namespace camera {
 namespace {
@@ -266,19 +266,20 @@ PathPose SamplePath(const std::array<CameraKey, kCameraKeys>& keys, float pathTi
 
 }  // namespace camera
 
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
-
 void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
   store.CountLoad();
-  std::string path;
-  std::unique_ptr<std::FILE, FileCloser> file;
-  if (store.ResolveDataPath(fileName, &path)) file.reset(std::fopen(path.c_str(), "r"));
+  // A name outside the data directory, or a file that is not a readable regular file within the
+  // size limit, cannot be opened.
+  std::string path, error;
+  datafile::File file;
+  if (!store.ResolveDataPath(fileName, &path)) {
+    error = "name outside the data directory";
+  } else {
+    file = datafile::OpenDataFile(path, &error);
+  }
   if (!file) {
-    store.ReportLoadProblem(std::string("camera keys ") + fileName + ": not found; the camera stays still");
+    store.ReportLoadProblem(std::string("camera keys ") + (fileName ? fileName : "(null)") + ": " + error +
+                            "; the camera stays still");
     store.RecordMissingFile(fileName);
     return;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/asset_store.h"
+#include "platform/file/data_file.h"
 #include "platform/image/image.h"
 #include "platform/mesh/xmesh.h"
 
@@ -86,10 +87,6 @@ bool GeometryIsConsistent(const meshx::MeshData& data) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-constexpr long kMaxSoundtrackBytes = 256L * 1024 * 1024;
 }  // namespace
 
 AssetStore::AssetStore(gpu::Device& device, std::string dataDir, std::vector<std::string> dataDirsSearched)
@@ -178,20 +175,12 @@ void AssetStore::LoadMesh(int slot, const char* fileName) {
   }
 }
 
-std::vector<uint8_t> AssetStore::ReadSoundtrack(const char* fileName) const {
-  std::string fullPath;
+std::vector<uint8_t> AssetStore::ReadSoundtrack(const char* fileName, std::string* problem) const {
+  std::string fullPath, readError;
   std::vector<uint8_t> soundtrackBuffer;
-  if (ResolveDataPath(fileName, &fullPath)) {
-    if (FILE* f = std::fopen(fullPath.c_str(), "rb")) {
-      long length = -1;
-      if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-      if (length > 0 && length <= kMaxSoundtrackBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-        soundtrackBuffer.resize(static_cast<size_t>(length));
-        if (std::fread(soundtrackBuffer.data(), static_cast<size_t>(length), 1, f) != 1) soundtrackBuffer.clear();
-      }
-      std::fclose(f);
-    }
-  }
+  if (ResolveDataPath(fileName, &fullPath)) datafile::ReadDataFile(fullPath, &soundtrackBuffer, &readError);
+  if (soundtrackBuffer.empty() && problem != nullptr)
+    *problem = fullPath.empty() ? "name outside the data directory" : readError.empty() ? "empty file" : readError;
   return soundtrackBuffer;
 }
 

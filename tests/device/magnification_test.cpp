@@ -63,7 +63,7 @@ class Magnification : public ::testing::Test {
     DeviceState state;
     state.transforms[kTransformSlotWorld] = world;
     state.transforms[kTransformSlotProjection] = m3d::PerspectiveFovLH(60.0f * 0.017453292f, 1.0f, 0.5f, 10000.0f);
-    ProgramKey key = ProgramKey::From(state, call.layout);
+    ProgramKey key = ProgramKey::From(state, call.layout, 1);
     key.texcoord = true;
     return DrawMagnifiesTexture(call, state, key, *static_cast<TextureBase*>(texture.get()));
   }

@@ -42,7 +42,8 @@ enum DirtyGroup : uint32_t {
   kDirtyTFactor = 1u << 14,
   kDirtySampler = 1u << 15,     // stage 0 filters and addressing
   kDirtyTexture = 1u << 16,     // stage 0 texture
-  kDirtyAll = (1u << 17) - 1
+  kDirtySamples = 1u << 17,     // which samples a draw writes, and where (antialias state, mask)
+  kDirtyAll = (1u << 18) - 1
 };
 
 struct DeviceState {
@@ -70,6 +71,10 @@ struct DeviceState {
 // Default value of a render state / stage state on a new device.
 uint32_t DefaultRenderState(uint32_t state);
 uint32_t DefaultStageState(uint32_t stage, uint32_t type);
+
+// Whether a projection matrix is affine: its fourth column is (0, 0, 0, 1). Pixel fog then reads the
+// depth z instead of the eye distance w.
+bool AffineProjection(const m3d::Mat4& projection);
 
 // Dirty groups touched by a change of a render state / stage state.
 uint32_t RenderStateGroups(uint32_t state);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/gpu/gl_frame.h"
+
 namespace {
 
 bool HasExtension(const char* list, const char* name) {
@@ -20,12 +22,29 @@ bool HasExtension(const char* list, const char* name) {
 
 }  // namespace
 
-bool HeadlessGl::Create(std::string* error) {
+bool HeadlessGl::Create(const gpu::FrameDesc& frame, std::string* error) {
+  std::string problem = gpu::FrameProblem(frame);
+  if (problem.empty()) {
+    if (context_ == nullptr) {
+      CreateContext(&problem);
+    } else if (!MakeCurrent()) {
+      problem = "the OpenGL context cannot be made current again";
+    }
+  }
+  if (problem.empty()) problem = gpu::GlFrameProblem(frame);
+  if (!problem.empty()) {
+    if (error) *error = problem;
+    return false;
+  }
+  frame_ = frame;
+  return true;
+}
+
+bool HeadlessGl::CreateContext(std::string* error) {
   auto fail = [&](const char* what) {
-    if (error) *error = what;
+    *error = what;
     return false;
   };
-  if (context_ != nullptr) return true;
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     return fail("EGL has no surfaceless platform (install Mesa's EGL: libegl-mesa0)");

@@ -8,16 +8,21 @@
 //   HAS_VERTEX_COLOR    the vertex carries a diffuse colour
 //   HAS_TEXCOORD        the vertex carries a texture coordinate pair
 //   LIGHTING            per-vertex lighting; then LIGHTS (any light enabled), HAS_NORMAL,
-//                       NORMALIZE_NORMALS and DIFFUSE_FROM_VERTEX / AMBIENT_FROM_VERTEX /
-//                       EMISSIVE_FROM_VERTEX (colour sources)
+//                       NORMALIZE_NORMALS and DIFFUSE_SOURCE / AMBIENT_SOURCE / EMISSIVE_SOURCE
+//                       (where each material colour comes from: 0 the material, 1 the vertex's
+//                       diffuse colour, 2 its specular colour)
 //   TEX_MATRIX          texture transform of two coordinates
 //   SAMPLE_TEXTURE      stage 0 reads its texture
 //   COLOR_OP, ALPHA_OP  stage 0 operations (1 disable, 2 select arg 1, 3 select arg 2, 4 modulate)
 //   COLOR_ARG1/2, ALPHA_ARG1/2   the arguments as expressions (diffuse, texel, uTFactor)
-//   FOG                 0 none, 1 linear per pixel in eye depth, 2 linear per vertex
+//   FOG                 0 none, 1 linear per pixel, 2 linear per vertex
+//   FOG_BY_W            per-pixel fog of transformed vertices reads the eye distance w (perspective
+//                       projections) instead of the depth z (affine projections)
 //   RANGE_FOG           per-vertex fog by distance from the eye instead of depth
 //   ALPHA_TEST          alpha test; ALPHA_PASSES(a, ref) is the comparison
 //   FLAT_SHADING        the first vertex's colour for the whole triangle
+//   LAYERS              sample layers (1, 2, 4, 8): instance i of a draw goes to layer i, moved by
+//                       that layer's sample offset, or nowhere when its bit of the sample mask is off
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[] = R"glsl(
@@ -33,6 +38,7 @@ layout(location = 0) in vec4 aPosition;  // x, y, z (w = 1) or screen x, y, z, r
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;   // the packed colour, channels in r, g, b, a order
 layout(location = 3) in vec2 aTexCoord;
+layout(location = 4) in vec4 aSpecular;  // likewise
 
 // Matrices are uploaded exactly as the row-vector device stores them, so in GLSL's column-major
 // reading each is transposed: M * v here is v * M in the device's convention.
@@ -51,6 +57,10 @@ uniform int uLightCount;
 // w = range), diffuse, ambient, attenuation (a0, a1, a2, falloff), spot (cos theta/2, cos phi/2).
 uniform vec4 uLights[48];
 uniform vec4 uFog;  // start, end, 1 / (end - start)
+#if LAYERS > 1
+uniform vec2 uLayerShift[LAYERS];  // clip units per unit of w: minus the sample offset
+uniform int uLayerMask;            // bit i: layer i is drawn
+#endif
 
 SHADE out vec4 vDiffuse;
 #if SAMPLE_TEXTURE
@@ -59,29 +69,24 @@ out vec2 vTexCoord;
 #if FOG == 2
 out float vFog;
 #endif
+#if FOG == 1 && PRETRANSFORMED
+noperspective out float vFogDepth;  // the vertex's z, linear on the screen as depth is
+#endif
 
 #if LIGHTING
+vec4 MaterialColour(int source, vec4 material) {
+  return source == 1 ? aDiffuse : source == 2 ? aSpecular : material;
+}
+
 // The fixed-function lighting equation, per vertex in eye space:
 //   colour = emissive + ambient_m * (global ambient + sum ambient_i * atten_i)
 //            + diffuse_m * sum diffuse_i * max(N.L_i, 0) * atten_i * spot_i
 //   alpha  = alpha of diffuse_m
 // saturated. atten = 1 / (a0 + a1 d + a2 d^2), no contribution beyond the range.
 vec4 LitColour(vec3 eyePos, vec3 normal) {
-#if DIFFUSE_FROM_VERTEX
-  vec4 diffuseM = aDiffuse;
-#else
-  vec4 diffuseM = uMaterial[0];
-#endif
-#if AMBIENT_FROM_VERTEX
-  vec4 ambientM = aDiffuse;
-#else
-  vec4 ambientM = uMaterial[1];
-#endif
-#if EMISSIVE_FROM_VERTEX
-  vec4 emissiveM = aDiffuse;
-#else
-  vec4 emissiveM = uMaterial[2];
-#endif
+  vec4 diffuseM = MaterialColour(DIFFUSE_SOURCE, uMaterial[0]);
+  vec4 ambientM = MaterialColour(AMBIENT_SOURCE, uMaterial[1]);
+  vec4 emissiveM = MaterialColour(EMISSIVE_SOURCE, uMaterial[2]);
   vec3 ambientSum = uAmbient.rgb;
   vec3 diffuseSum = vec3(0.0);
 #if LIGHTS
@@ -130,6 +135,9 @@ void main() {
 #else
   vDiffuse = vec4(1.0);
 #endif
+#if FOG == 1
+  vFogDepth = aPosition.z;
+#endif
 #else
   vec4 eye = uView * (uWorld * vec4(aPosition.xyz, 1.0));
   vec4 clip = uProj * eye;
@@ -156,11 +164,20 @@ void main() {
 #if RANGE_FOG
   float fogDistance = length(eye.xyz);
 #else
-  float fogDistance = eye.z;
+  float fogDistance = abs(eye.z);
 #endif
   vFog = clamp((uFog.y - fogDistance) * uFog.z, 0.0, 1.0);
 #endif
 #endif  // PRETRANSFORMED
+
+#if LAYERS > 1
+  gl_Layer = gl_InstanceID;
+  if ((uLayerMask & (1 << gl_InstanceID)) == 0) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // outside the clip volume: nothing of it is drawn
+  } else {
+    gl_Position.xy += uLayerShift[gl_InstanceID] * gl_Position.w;
+  }
+#endif
 
 #if SAMPLE_TEXTURE
 #if !HAS_TEXCOORD
@@ -190,6 +207,9 @@ in vec2 vTexCoord;
 #endif
 #if FOG == 2
 in float vFog;
+#endif
+#if FOG == 1 && PRETRANSFORMED
+noperspective in float vFogDepth;
 #endif
 
 out vec4 fragColor;
@@ -222,9 +242,18 @@ void main() {
   float a = diffuse.a;
 #endif
 
-  // Linear fog, f = (end - d) / (end - start); alpha is never fogged.
+  // Linear fog, f = (end - d) / (end - start); alpha is never fogged. Per pixel, d is the eye distance
+  // w = 1 / (1 / w) under a perspective projection, otherwise the depth z: as the pixel's depth for
+  // transformed vertices, as the vertices' own z (whatever their rhw) for pre-transformed ones.
 #if FOG == 1
-  float f = clamp((uFog.y - 1.0 / gl_FragCoord.w) * uFog.z, 0.0, 1.0);
+#if PRETRANSFORMED
+  float fogDepth = vFogDepth;
+#elif FOG_BY_W
+  float fogDepth = 1.0 / gl_FragCoord.w;
+#else
+  float fogDepth = gl_FragCoord.z;
+#endif
+  float f = clamp((uFog.y - fogDepth) * uFog.z, 0.0, 1.0);
   rgb = mix(uFogColor.rgb, rgb, f);
 #elif FOG == 2
   rgb = mix(uFogColor.rgb, rgb, vFog);

@@ -87,9 +87,9 @@ uint64_t ProgramKey::Pack() const {
   put(lights, 1);
   put(normal, 1);
   put(normalize, 1);
-  put(diffuseFromVertex, 1);
-  put(ambientFromVertex, 1);
-  put(emissiveFromVertex, 1);
+  put(diffuseSource, 2);
+  put(ambientSource, 2);
+  put(emissiveSource, 2);
   put(texMatrix, 1);
   put(sampleTexture, 1);
   put(colorOp, 3);
@@ -100,13 +100,16 @@ uint64_t ProgramKey::Pack() const {
   put(alphaArg2, 2);
   put(fog, 2);
   put(rangeFog, 1);
+  put(fogByW, 1);
   put(alphaFunc, 4);
   put(flat, 1);
+  put(layers == 8 ? 3 : layers == 4 ? 2 : layers == 2 ? 1 : 0, 2);
   return k;
 }
 
-ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
+ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint32_t layers) {
   ProgramKey k;
+  k.layers = static_cast<uint8_t>(layers);
   k.pretransformed = layout.pretransformed;
   k.texcoord = layout.texCount > 0;
   k.flat = s.rs(RS_SHADEMODE) == SHADE_FLAT;
@@ -117,11 +120,20 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
     for (bool on : s.lightEnabled) k.lights = k.lights || on;
     k.normal = k.lights && layout.hasNormal;
     k.normalize = k.normal && s.rs(RS_NORMALIZENORMALS) != 0;
-    const bool colorVertex = s.rs(RS_COLORVERTEX) != 0 && layout.hasDiffuse;
-    k.diffuseFromVertex = colorVertex && s.rs(RS_DIFFUSEMATERIALSOURCE) == MCS_COLOR1;
-    k.ambientFromVertex = colorVertex && s.rs(RS_AMBIENTMATERIALSOURCE) == MCS_COLOR1;
-    k.emissiveFromVertex = colorVertex && s.rs(RS_EMISSIVEMATERIALSOURCE) == MCS_COLOR1;
-    k.vertexColor = k.diffuseFromVertex || k.ambientFromVertex || k.emissiveFromVertex;
+    // A colour source names one of the vertex's two colours; a vertex without that colour falls back
+    // to the material.
+    const bool colorVertex = s.rs(RS_COLORVERTEX) != 0;
+    auto source = [&](uint32_t state) -> uint8_t {
+      const uint32_t v = s.rs(state);
+      if (colorVertex && v == MCS_COLOR1 && layout.hasDiffuse) return kFromDiffuse;
+      if (colorVertex && v == MCS_COLOR2 && layout.hasSpecular) return kFromSpecular;
+      return kFromMaterial;
+    };
+    k.diffuseSource = source(RS_DIFFUSEMATERIALSOURCE);
+    k.ambientSource = source(RS_AMBIENTMATERIALSOURCE);
+    k.emissiveSource = source(RS_EMISSIVEMATERIALSOURCE);
+    k.vertexColor = k.diffuseSource == kFromDiffuse || k.ambientSource == kFromDiffuse ||
+                    k.emissiveSource == kFromDiffuse;
   } else {
     k.vertexColor = layout.hasDiffuse;
   }
@@ -141,12 +153,15 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
   k.texMatrix = k.sampleTexture && k.texcoord && !layout.pretransformed &&
                 s.tss0(TSS_TEXTURETRANSFORMFLAGS) == TTFF_COUNT2;
 
-  // Fog: the per-pixel (table) mode takes precedence over the per-vertex mode.
+  // Fog: the per-pixel (table) mode takes precedence over the per-vertex mode. Per-pixel fog reads
+  // the eye distance w under a perspective projection and the depth z under an affine one (and for
+  // pre-transformed vertices); only per-vertex fog may be range-based.
   if (s.rs(RS_FOGENABLE) != 0) {
     if (s.rs(RS_FOGTABLEMODE) != FOG_NONE) {
-      k.fog = 1;
+      k.fog = kPixelFog;
+      k.fogByW = !layout.pretransformed && !AffineProjection(s.transforms[kTransformSlotProjection]);
     } else if (s.rs(RS_FOGVERTEXMODE) != FOG_NONE && !layout.pretransformed) {
-      k.fog = 2;
+      k.fog = kVertexFog;
       k.rangeFog = s.rs(RS_RANGEFOGENABLE) != 0;
     }
   }
@@ -168,9 +183,9 @@ std::string ProgramKey::Defines() const {
   def("LIGHTS", lights);
   def("HAS_NORMAL", normal);
   def("NORMALIZE_NORMALS", normalize);
-  def("DIFFUSE_FROM_VERTEX", diffuseFromVertex);
-  def("AMBIENT_FROM_VERTEX", ambientFromVertex);
-  def("EMISSIVE_FROM_VERTEX", emissiveFromVertex);
+  def("DIFFUSE_SOURCE", diffuseSource);
+  def("AMBIENT_SOURCE", ambientSource);
+  def("EMISSIVE_SOURCE", emissiveSource);
   def("TEX_MATRIX", texMatrix);
   def("SAMPLE_TEXTURE", sampleTexture);
   def("COLOR_OP", colorOp);
@@ -181,10 +196,38 @@ std::string ProgramKey::Defines() const {
   d += std::string("#define ALPHA_ARG2 ") + ArgExpression(alphaArg2) + "\n";
   def("FOG", fog);
   def("RANGE_FOG", rangeFog);
+  def("FOG_BY_W", fogByW);
   def("ALPHA_TEST", alphaFunc != 0);
   d += std::string("#define ALPHA_PASSES(a, r) (") + AlphaComparison(alphaFunc) + ")\n";
   def("FLAT_SHADING", flat);
+  def("LAYERS", layers);
   return d;
+}
+
+GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error) {
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, error);
+  if (vs == 0) return 0;
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, error);
+  if (fs == 0) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    if (error) *error = std::string("link: ") + log;
+    glDeleteProgram(id);
+    return 0;
+  }
+  return id;
 }
 
 GlProgram::~GlProgram() {
@@ -196,31 +239,15 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   auto it = programs_.find(packed);
   if (it != programs_.end()) return it->second.get();
 
-  const std::string header = "#version 330 core\n" + key.Defines();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl, error);
-  if (vs == 0) return nullptr;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
-  if (fs == 0) {
-    glDeleteShader(vs);
-    return nullptr;
-  }
+  std::string header = "#version 330 core\n";
+  if (key.layers > 1) header += "#extension GL_ARB_shader_viewport_layer_array : require\n";
+  header += key.Defines();
+  const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
+                                  header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
+  if (id == 0) return nullptr;
   auto program = std::make_unique<GlProgram>();
-  program->id = glCreateProgram();
+  program->id = id;
   program->key = key;
-  glAttachShader(program->id, vs);
-  glAttachShader(program->id, fs);
-  glLinkProgram(program->id);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program->id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program->id, sizeof log, nullptr, log);
-    if (error) *error = std::string("link: ") + log;
-    return nullptr;
-  }
-  const GLuint id = program->id;
   program->world = glGetUniformLocation(id, "uWorld");
   program->view = glGetUniformLocation(id, "uView");
   program->projection = glGetUniformLocation(id, "uProj");
@@ -235,6 +262,8 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   program->alphaRef = glGetUniformLocation(id, "uAlphaRef");
   program->texMatrix = glGetUniformLocation(id, "uTexMatrix");
   program->tfactor = glGetUniformLocation(id, "uTFactor");
+  program->layerShift = glGetUniformLocation(id, "uLayerShift");
+  program->layerMask = glGetUniformLocation(id, "uLayerMask");
   GLint sampler = glGetUniformLocation(id, "uTexture0");
   if (sampler >= 0) {
     glUseProgram(id);

@@ -12,6 +12,9 @@
 
 namespace gpu {
 
+enum ColorSource : uint8_t { kFromMaterial = 0, kFromDiffuse = 1, kFromSpecular = 2 };
+enum FogKind : uint8_t { kNoFog = 0, kPixelFog = 1, kVertexFog = 2 };
+
 // Everything that changes the program's code, packed into 64 bits. Fields a variant does not use
 // are left zero so equal behaviour gives equal keys.
 struct ProgramKey {
@@ -22,19 +25,23 @@ struct ProgramKey {
   bool lights = false;  // at least one light enabled
   bool normal = false;
   bool normalize = false;
-  bool diffuseFromVertex = false, ambientFromVertex = false, emissiveFromVertex = false;
+  // Where the material's diffuse, ambient and emissive colours come from: a ColorSource.
+  uint8_t diffuseSource = 0, ambientSource = 0, emissiveSource = 0;
   bool texMatrix = false;
   bool sampleTexture = false;
   uint8_t colorOp = TOP_DISABLE, colorArg1 = 0, colorArg2 = 0;
   uint8_t alphaOp = TOP_DISABLE, alphaArg1 = 0, alphaArg2 = 0;
-  uint8_t fog = 0;  // 0 none, 1 per pixel, 2 per vertex
-  bool rangeFog = false;
+  uint8_t fog = 0;  // a FogKind
+  bool rangeFog = false;  // per-vertex fog by distance from the eye
+  bool fogByW = false;    // per-pixel fog of transformed vertices by eye distance w, not depth z
   uint8_t alphaFunc = 0;  // 0: no alpha test
   bool flat = false;
+  uint8_t layers = 1;  // sample layers drawn by one instanced draw (gl_frame.h): 1, 2, 4 or 8
 
   uint64_t Pack() const;
-  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture).
-  static ProgramKey From(const DeviceState& state, const FvfLayout& layout);
+  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture) into a
+  // frame of `layers` sample layers.
+  static ProgramKey From(const DeviceState& state, const FvfLayout& layout, uint32_t layers);
   // The #define lines that specialise the source.
   std::string Defines() const;
 };
@@ -53,6 +60,7 @@ enum UniformGroup : int {
   kUniAlphaRef,
   kUniTexMatrix,
   kUniTFactor,
+  kUniLayers,
   kUniformGroupCount
 };
 
@@ -60,13 +68,18 @@ struct GlProgram {
   GLuint id = 0;
   ProgramKey key;
   GLint world = -1, view = -1, projection = -1, normalMatrix = -1, viewportMap = -1, material = -1, ambient = -1,
-        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1;
+        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1,
+        layerShift = -1, layerMask = -1;
   uint32_t versions[kUniformGroupCount] = {};
   GlProgram() = default;
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
   ~GlProgram();
 };
+
+// Compiles and links a program from its two stages; 0 with the compiler's or linker's words in
+// `error` when it fails.
+GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error);
 
 class GlProgramCache {
  public:
