@@ -24,41 +24,43 @@ HeadlessShow::~HeadlessShow() {
   gl_.reset();
 }
 
-bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error) {
-  gl_ = std::make_unique<HeadlessGl>();
-  if (!gl_->Create(error)) return false;
-  device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
-  if (!device_) return false;
+bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind) {
+  if (kind == HeadlessDevice::kOpenGl) {
+    gl_ = std::make_unique<HeadlessGl>();
+    if (!gl_->Create(error)) return false;
+    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
+    if (!device_) return false;
+  } else {
+    device_ = gpu::CreateNullDevice();
+  }
   fps_ = fps > 0 ? fps : 60;
-  clockMs_ = env.startMs;
+  clock_.Set(env.startMs);
   frameIndex_ = 0;
-  env.virtualClockMs = &clockMs_;
-  env.playAudio = false;
-  app_ = std::make_unique<DemoApp>(*device_, env);
+  app_ = std::make_unique<DemoApp>(*device_, clock_, env);
   if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
-    *error = "the show could not start";
+    *error = "the device could not make the show's vertex buffers";
     return false;
   }
   return true;
 }
 
 void HeadlessShow::RunTo(int32_t ms) {
-  const int32_t start = app_->env.startMs;
+  const int32_t start = app_->Env().startMs;
   for (;;) {
     const int64_t t = start + frameIndex_ * 1000 / fps_;
     if (t >= ms) break;
-    clockMs_ = static_cast<int32_t>(t);
+    clock_.Set(static_cast<int32_t>(t));
     app_->RenderFrame();
     ++frameIndex_;
   }
-  clockMs_ = ms;
+  clock_.Set(ms);
   app_->RenderFrame();
   // The grid frame that falls exactly on `ms` has just been drawn.
   if (start + frameIndex_ * 1000 / fps_ == ms) ++frameIndex_;
 }
 
 void HeadlessShow::RenderFrameAt(int32_t ms) {
-  clockMs_ = ms;
+  clock_.Set(ms);
   app_->RenderFrame();
 }
 

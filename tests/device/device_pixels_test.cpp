@@ -670,6 +670,33 @@ TEST_F(GlDeviceTest, DepthTestWritesAndClamping) {
   EXPECT_EQ(At(400, 300).r, 255);
 }
 
+TEST_F(GlDeviceTest, ViewportDepthRangeScalesTransformedDepthOnly) {
+  // With MinZ 0.5 and MaxZ 1 a transformed square at depth 0 is stored at 0.5; a screen-space
+  // rectangle's z is stored as it is, so z 0.4 lies in front of the square and z 0.6 behind it.
+  struct Row {
+    float z;
+    bool drawn;
+  } rows[] = {{0.4f, true}, {0.6f, false}};
+  for (const Row& r : rows) {
+    ASSERT_EQ(dev->SetViewport(Viewport{0, 0, 800, 600, 0, 1}), S_OK);
+    ClearTo(0xFF000000);
+    ASSERT_EQ(dev->SetViewport(Viewport{0, 0, 800, 600, 0.5f, 1}), S_OK);
+    dev->SetRenderState(RS_LIGHTING, 0);
+    dev->SetRenderState(RS_ZENABLE, 1);
+    dev->SetRenderState(RS_ZWRITEENABLE, 1);
+    dev->SetRenderState(RS_ZFUNC, CMP_LESS);
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00;
+    Draw(std::vector<QuadVertex>{{-1, 1, 0, red, 0, 0}, {1, 1, 0, red, 0, 0}, {-1, -1, 0, red, 0, 0},
+                                 {1, -1, 0, red, 0, 0}},
+         kQuadFvf, PT_TRIANGLESTRIP);
+    Draw(std::vector<ScreenVertex>{{0, 600, r.z, 1, green}, {0, 0, r.z, 1, green}, {800, 600, r.z, 1, green},
+                                   {800, 0, r.z, 1, green}},
+         kScreenFvf, PT_TRIANGLESTRIP);
+    Reread();
+    EXPECT_RGB_NEAR(At(400, 300), r.drawn ? 0 : 255, r.drawn ? 255 : 0, 0, 0) << "z " << r.z;
+  }
+}
+
 TEST_F(GlDeviceTest, DepthBufferHoldsSixteenBits) {
   // Depth z/w of eye depth e under the show's projection, and its inverse.
   const double zf = 10000.0, zn = 0.5;

@@ -1,21 +1,57 @@
 // A fixed-function 3D device in the manner of the late-1990s PC graphics APIs, on OpenGL 3.3 core.
 //
-// What is implemented:
-//  - Render states: ZENABLE, ZWRITEENABLE, ZFUNC, FILLMODE (solid, wireframe), SHADEMODE (PHONG draws
-//    as GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND, DESTBLEND, ALPHATESTENABLE,
-//    ALPHAREF, ALPHAFUNC, FOGENABLE, FOGCOLOR, FOGTABLEMODE (linear, per pixel in eye depth),
-//    FOGSTART, FOGEND, CLIPPING (FALSE clamps depth), LIGHTING, AMBIENT, COLORVERTEX,
-//    DIFFUSEMATERIALSOURCE.
-//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with TEXTURE, DIFFUSE, CURRENT;
-//    MINFILTER/MAGFILTER/MIPFILTER (NONE, POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2).
-//  - Transforms WORLD, VIEW, PROJECTION, TEXTURE0; material; point lights with range and attenuation;
-//    viewport; textures (X8R8G8B8, A8R8G8B8, A4R4G4B4 with LockRect); vertex buffers with the layouts
-//    0x142, 0x44, 0x112 and mesh layouts; triangle lists and strips; state blocks.
-// What is only stored: every other render or stage state (reported once), stages above 0.
+// What is implemented (drawn as the original platform draws it):
+//  - The frame: width x height pixels (1 to 8192 a side, 800x600 by default) of colour with a 16-bit
+//    depth buffer and 1, 2, 4 or 8 samples per pixel, chosen at creation and changed by Reset.
+//    Pre-transformed coordinates are frame pixels; viewports must lie inside the frame.
+//  - Render states: ZENABLE (TRUE, FALSE), ZWRITEENABLE, ZFUNC, FILLMODE, SHADEMODE (PHONG draws as
+//    GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND and DESTBLEND (ZERO to
+//    INVDESTCOLOR), BLENDOP, COLORWRITEENABLE (red, green, blue), ALPHATESTENABLE, ALPHAREF, ALPHAFUNC,
+//    FOGENABLE, FOGCOLOR, FOGTABLEMODE and FOGVERTEXMODE (NONE, LINEAR), FOGSTART, FOGEND,
+//    RANGEFOGENABLE, CLIPPING (FALSE clamps depth instead), LIGHTING, AMBIENT, COLORVERTEX,
+//    NORMALIZENORMALS, DIFFUSE/AMBIENT/EMISSIVEMATERIALSOURCE (MATERIAL, COLOR1, COLOR2; a vertex
+//    without the colour named falls back to the material), TEXTUREFACTOR, MULTISAMPLEANTIALIAS,
+//    MULTISAMPLEMASK; states whose value cannot change the picture (FOGDENSITY, LOCALVIEWER,
+//    SPECULARMATERIALSOURCE, DITHERENABLE, the stencil operations while STENCILENABLE is FALSE...).
+//  - Fog: per pixel (table) when FOGTABLEMODE is set, reading the eye distance w under a perspective
+//    projection (fourth column not (0, 0, 0, 1)) and otherwise the depth z, 0..1 (after the viewport's
+//    MinZ..MaxZ), or the z of pre-transformed vertices whatever their rhw; RANGEFOGENABLE plays no
+//    part. Else per vertex, by |eye z| or, with RANGEFOGENABLE, the distance from the eye. FOGSTART =
+//    FOGEND: per pixel, unfogged before start and fogged from it on; per vertex, everything fogged.
+//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with the arguments TEXTURE,
+//    DIFFUSE, CURRENT, TFACTOR; ADDRESSU/V (WRAP, MIRROR, CLAMP); MINFILTER/MAGFILTER/MIPFILTER (NONE,
+//    POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2); TEXCOORDINDEX 0.
+//  - Transforms WORLD, VIEW, PROJECTION, TEXTURE0; the material; point, spot and directional lights
+//    (ambient and diffuse terms, range, attenuation); the viewport with MinZ..MaxZ for transformed
+//    depth; textures (A8R8G8B8, X8R8G8B8, A4R4G4B4, with mip levels and LockRect); vertex buffers
+//    with Lock/Unlock; vertex formats of XYZ or XYZRHW with NORMAL, DIFFUSE, SPECULAR and 2D texture
+//    coordinates (stage 0 reads the first set); point lists, line lists and strips, triangle lists,
+//    strips and fans;
+//    meshes drawn by subset; Clear of the target and depth, in the viewport or in rectangles cut to
+//    it; state blocks (ApplyStateBlock(0) does nothing and succeeds); Present; GetDeviceCaps (the
+//    texture size limit).
+// What is only stored (kept for the getters, reported once through UnsupportedStatesSeen):
+//  - every other render-state value: stencil, the exponential fog modes, ZENABLE = USEW, SPECULARENABLE
+//    (no specular colour is added), edge antialiasing, wrapping, z bias, points, vertex blending,
+//    clip planes, patches...; every other stage-0 value (other operations, argument modifiers, border
+//    and mirror-once addressing, anisotropic filters, other coordinate indices); stages 1 to 7 once
+//    enabled; pixel shaders; vertex formats outside the ones above; Clear of the stencil buffer;
+//    vertex fog on pre-transformed vertices (drawn unfogged: the original takes the fog from their
+//    specular alpha).
 // How we differ from the original platform:
-//  - The frame is our own persistent 800x600 colour + 16-bit depth target; Present copies it out.
-//  - Depth range 0..1 is remapped to GL's; pixel centres at integer coordinates with the top-left
-//    fill rule; an empty texture slot passes the diffuse colour and alpha through.
+//  - The frame is our own, kept from frame to frame whatever the sample count (the original keeps no
+//    multisampled frame after Present); Present scales it into the window with its shape kept.
+//  - Samples are sample layers (gl_frame.h): each is the whole picture sampled at one of the usual
+//    2, 4 or 8 positions, textures and colours included, where multisampling hardware shades a pixel
+//    once for all its samples. Flat colours come out exactly; textured areas may differ slightly from
+//    the one-sample picture. Edges through pixel centres (screen rectangles on whole pixels) cover
+//    half of each edge pixel's samples, as on the original.
+//  - Reset keeps every state, state block and object; the original's Reset makes the caller release
+//    its default-pool objects and returns every state to its default.
+//  - Depth 0..1 is remapped to GL's; pixel centres lie on integer coordinates with the top-left fill
+//    rule; an empty texture slot passes the diffuse colour and alpha through; the frame's alpha
+//    reads 1 (X8R8G8B8). Invalid calls fail with E_FAIL, except SetViewport and Reset, which give
+//    the original's ERR_INVALIDCALL.
 #pragma once
 
 #include <cstddef>

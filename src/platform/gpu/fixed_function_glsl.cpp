@@ -21,6 +21,8 @@
 //   RANGE_FOG           per-vertex fog by distance from the eye instead of depth
 //   ALPHA_TEST          alpha test; ALPHA_PASSES(a, ref) is the comparison
 //   FLAT_SHADING        the first vertex's colour for the whole triangle
+//   LAYERS              sample layers (1, 2, 4, 8): instance i of a draw goes to layer i, moved by
+//                       that layer's sample offset, or nowhere when its bit of the sample mask is off
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[] = R"glsl(
@@ -55,6 +57,10 @@ uniform int uLightCount;
 // w = range), diffuse, ambient, attenuation (a0, a1, a2, falloff), spot (cos theta/2, cos phi/2).
 uniform vec4 uLights[48];
 uniform vec4 uFog;  // start, end, 1 / (end - start)
+#if LAYERS > 1
+uniform vec2 uLayerShift[LAYERS];  // clip units per unit of w: minus the sample offset
+uniform int uLayerMask;            // bit i: layer i is drawn
+#endif
 
 SHADE out vec4 vDiffuse;
 #if SAMPLE_TEXTURE
@@ -163,6 +169,15 @@ void main() {
   vFog = clamp((uFog.y - fogDistance) * uFog.z, 0.0, 1.0);
 #endif
 #endif  // PRETRANSFORMED
+
+#if LAYERS > 1
+  gl_Layer = gl_InstanceID;
+  if ((uLayerMask & (1 << gl_InstanceID)) == 0) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // outside the clip volume: nothing of it is drawn
+  } else {
+    gl_Position.xy += uLayerShift[gl_InstanceID] * gl_Position.w;
+  }
+#endif
 
 #if SAMPLE_TEXTURE
 #if !HAS_TEXCOORD

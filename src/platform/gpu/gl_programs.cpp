@@ -103,11 +103,13 @@ uint64_t ProgramKey::Pack() const {
   put(fogByW, 1);
   put(alphaFunc, 4);
   put(flat, 1);
+  put(layers == 8 ? 3 : layers == 4 ? 2 : layers == 2 ? 1 : 0, 2);
   return k;
 }
 
-ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
+ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint32_t layers) {
   ProgramKey k;
+  k.layers = static_cast<uint8_t>(layers);
   k.pretransformed = layout.pretransformed;
   k.texcoord = layout.texCount > 0;
   k.flat = s.rs(RS_SHADEMODE) == SHADE_FLAT;
@@ -198,6 +200,7 @@ std::string ProgramKey::Defines() const {
   def("ALPHA_TEST", alphaFunc != 0);
   d += std::string("#define ALPHA_PASSES(a, r) (") + AlphaComparison(alphaFunc) + ")\n";
   def("FLAT_SHADING", flat);
+  def("LAYERS", layers);
   return d;
 }
 
@@ -236,7 +239,9 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   auto it = programs_.find(packed);
   if (it != programs_.end()) return it->second.get();
 
-  const std::string header = "#version 330 core\n" + key.Defines();
+  std::string header = "#version 330 core\n";
+  if (key.layers > 1) header += "#extension GL_ARB_shader_viewport_layer_array : require\n";
+  header += key.Defines();
   const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
                                   header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
   if (id == 0) return nullptr;
@@ -257,6 +262,8 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   program->alphaRef = glGetUniformLocation(id, "uAlphaRef");
   program->texMatrix = glGetUniformLocation(id, "uTexMatrix");
   program->tfactor = glGetUniformLocation(id, "uTFactor");
+  program->layerShift = glGetUniformLocation(id, "uLayerShift");
+  program->layerMask = glGetUniformLocation(id, "uLayerMask");
   GLint sampler = glGetUniformLocation(id, "uTexture0");
   if (sampler >= 0) {
     glUseProgram(id);

@@ -36,10 +36,12 @@ struct ProgramKey {
   bool fogByW = false;    // per-pixel fog of transformed vertices by eye distance w, not depth z
   uint8_t alphaFunc = 0;  // 0: no alpha test
   bool flat = false;
+  uint8_t layers = 1;  // sample layers drawn by one instanced draw (gl_frame.h): 1, 2, 4 or 8
 
   uint64_t Pack() const;
-  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture).
-  static ProgramKey From(const DeviceState& state, const FvfLayout& layout);
+  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture) into a
+  // frame of `layers` sample layers.
+  static ProgramKey From(const DeviceState& state, const FvfLayout& layout, uint32_t layers);
   // The #define lines that specialise the source.
   std::string Defines() const;
 };
@@ -58,6 +60,7 @@ enum UniformGroup : int {
   kUniAlphaRef,
   kUniTexMatrix,
   kUniTFactor,
+  kUniLayers,
   kUniformGroupCount
 };
 
@@ -65,7 +68,8 @@ struct GlProgram {
   GLuint id = 0;
   ProgramKey key;
   GLint world = -1, view = -1, projection = -1, normalMatrix = -1, viewportMap = -1, material = -1, ambient = -1,
-        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1;
+        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1,
+        layerShift = -1, layerMask = -1;
   uint32_t versions[kUniformGroupCount] = {};
   GlProgram() = default;
   GlProgram(const GlProgram&) = delete;
