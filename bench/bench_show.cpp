@@ -164,7 +164,7 @@ class FillPass {
 
 struct Options {
   std::string dataDir;
-  int32_t from = 0, to = kShowEndMs;
+  int32_t from = 0, to = timeline::kShowEndMs;
   int scene = 0;
   int fps = 60;
   std::string json;
