@@ -24,14 +24,19 @@ HeadlessShow::~HeadlessShow() {
   gl_.reset();
 }
 
-bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind) {
+bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind,
+                        const gpu::FrameDesc& frame) {
   if (kind == HeadlessDevice::kOpenGl) {
     gl_ = std::make_unique<HeadlessGl>();
-    if (!gl_->Create(error)) return false;
-    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
+    if (!gl_->Create(frame, error)) return false;
+    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error, frame);
     if (!device_) return false;
   } else {
-    device_ = gpu::CreateNullDevice();
+    device_ = gpu::CreateNullDevice(frame);
+    if (!device_) {
+      *error = gpu::FrameProblem(frame);
+      return false;
+    }
   }
   fps_ = fps > 0 ? fps : 60;
   clock_.Set(env.startMs);

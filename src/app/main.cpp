@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/capture_run.h"
 #include "app/data_dir.h"
 #include "app/demo_app.h"
 #include "app/headless_run.h"
@@ -22,6 +23,14 @@ ShowEnvironment EnvironmentFrom(const Options& o, const DataDirChoice& dataDir) 
   env.startMs = o.startMs;
   env.audioOffsetMs = o.audioOffsetMs;
   return env;
+}
+
+gpu::FrameDesc FrameFrom(const Options& o) {
+  gpu::FrameDesc frame;
+  frame.width = o.width;
+  frame.height = o.height;
+  frame.samples = o.samples;
+  return frame;
 }
 
 int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
@@ -86,6 +95,15 @@ int main(int argc, char** argv) {
   if (!ChooseDataDir(options.dataDirGiven ? options.dataDir : std::string(), ExecutableDir(), &dataDir, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 2;
+  }
+  if (!options.capture.empty()) {
+    CaptureRequest request;
+    request.path = options.capture;
+    request.fps = options.fps;
+    request.fromMs = options.fromMs;
+    request.toMs = options.toMs;
+    request.frame = FrameFrom(options);
+    return RunCapture(EnvironmentFrom(options, dataDir), request);
   }
   if (!options.shots.empty() || !options.contactSheet.empty()) {
     return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet);
