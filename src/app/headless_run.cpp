@@ -168,7 +168,7 @@ bool PrepareOutputFile(const std::string& path, std::string* error) {
 }
 
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
-                const std::string& contactSheet) {
+                const std::string& contactSheet, const gpu::FrameDesc& frameDesc) {
   std::string error;
   // Every output is checked before the (long) rendering starts.
   if (!outDir.empty() && !PrepareOutputFile(outDir + "/.brindle-write-test", &error)) {
@@ -180,7 +180,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     return 1;
   }
   HeadlessShow show;
-  if (!show.Open(env, fps, &error)) {
+  if (!show.Open(env, fps, &error, HeadlessDevice::kOpenGl, frameDesc)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
@@ -202,7 +202,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     const std::vector<uint8_t> frame = show.Frame();
     if (shotSet.count(t) != 0) {
       const std::string path = outDir + "/" + std::to_string(t) + ".png";
-      if (!WriteRgbPng(path, frame, gpu::kFrameWidth, gpu::kFrameHeight, &error)) {
+      if (!WriteRgbPng(path, frame, static_cast<int>(frameDesc.width), static_cast<int>(frameDesc.height), &error)) {
         std::fprintf(stderr, "brindle: %s\n", error.c_str());
         return 1;
       }

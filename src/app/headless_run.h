@@ -53,7 +53,7 @@ bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int w
 bool PrepareOutputFile(const std::string& path, std::string* error);
 
 // The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing
-// outDir/T.png for every shot time T and, when contactSheet is not empty, one picture of the whole
-// show. Returns the process exit code; failures are reported on stderr in one line.
+// outDir/T.png for every shot time T (frame.width x frame.height) and, when contactSheet is not empty,
+// one picture of the whole show (on the 800x600 frame only). Returns the process exit code; failures are reported on stderr in one line.
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
-                const std::string& contactSheet);
+                const std::string& contactSheet, const gpu::FrameDesc& frame = gpu::FrameDesc{});

@@ -38,11 +38,12 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   std::string error;
   win::WindowOptions wo;
   wo.fullscreen = !options.window;
+  wo.frame = FrameFrom(options);  // 800x600 unless --size or --msaa: full screen scales it up
   if (!window.Create(wo, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(), &error);
+  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(), &error, window.Frame());
   if (!device) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
     return RunCapture(EnvironmentFrom(options, dataDir), request);
   }
   if (!options.shots.empty() || !options.contactSheet.empty()) {
-    return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet);
+    return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet,
+                       FrameFrom(options));
   }
   return RunWindowed(options, dataDir);
 }

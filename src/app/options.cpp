@@ -44,7 +44,7 @@ const char* UsageText() {
          "  --audio-offset MS     delay the pictures by MS more to match a slow sound system\n"
          "  --mute                play without sound (the clock runs in real time)\n"
          "  --shots T1,T2,...     headless: render the frames at these show times (ms)\n"
-         "  --out DIR             where --shots writes DIR/T.png (800x600 RGB)\n"
+         "  --out DIR             where --shots writes DIR/T.png (RGB, 800x600 or --size)\n"
          "  --fps N               frame rate of the headless virtual clock (default 60, the show's own);\n"
          "                        shots are frame-exact at that rate, and trails and particles, which\n"
          "                        move a step per frame, look as they would at that rate\n"
@@ -225,6 +225,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
                " cannot be captured: H.264 in yuv420p wants even sides";
       return false;
     }
+  }
+  if (!out->contactSheet.empty() && (out->width != 800 || out->height != 600)) {
+    *error = "--contact-sheet is made of 800x600 frames; leave out --size";
+    return false;
   }
   for (int32_t t : out->shots) {
     if (t < out->startMs) {
