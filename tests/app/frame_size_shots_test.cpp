@@ -1,5 +1,6 @@
-// The show on frames of other sizes, as --size gives them: a larger 4:3 frame is the same picture,
-// sharper; a wider one puts black bars beside that picture.
+// The show on frames of other sizes and sample counts, as --size and --msaa give them: a larger 4:3
+// frame is the same picture, sharper; a wider one puts black bars beside that picture; more samples per
+// pixel change the picture only along edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +106,50 @@ TEST(FrameSizeShots, WideFramePutsBarsBesideTheFourThreePicture) {
   const Picture middle = Crop(wide, 200, 1200);
   EXPECT_GT(MaxChannel(middle), 30);
   EXPECT_LT(MeanAbsDiff(middle, fourThree), 0.05);
+}
+
+// With 4 samples a pixel the picture changes along edges (they are smoothed) and hardly anywhere else.
+TEST(FrameSizeShots, SamplesChangeThePictureOnlyNearEdges) {
+  SKIP_WITHOUT_PACK();
+  for (const Moment& m : kMoments) {
+    SCOPED_TRACE(m.what);
+    const Picture plain = Shot(800, 600, 1, m.ms);
+    const Picture smooth = Shot(800, 600, 4, m.ms);
+    ASSERT_EQ(smooth.rgb.size(), plain.rgb.size());
+    // Edges: pixels within two pixels of a step of more than 24 in any channel of the plain picture.
+    const uint32_t w = plain.width, h = plain.height;
+    std::vector<uint8_t> step(size_t{w} * h, 0), nearEdge(size_t{w} * h, 0);
+    for (uint32_t y = 0; y + 1 < h; ++y)
+      for (uint32_t x = 0; x + 1 < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int here = plain.At(x, y)[c];
+          if (std::abs(here - plain.At(x + 1, y)[c]) > 24 || std::abs(here - plain.At(x, y + 1)[c]) > 24)
+            step[size_t{y} * w + x] = 1;
+        }
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        if (!step[size_t{y} * w + x]) continue;
+        for (uint32_t yy = y >= 2 ? y - 2 : 0; yy <= std::min(h - 1, y + 2); ++yy)
+          for (uint32_t xx = x >= 2 ? x - 2 : 0; xx <= std::min(w - 1, x + 2); ++xx) nearEdge[size_t{yy} * w + xx] = 1;
+      }
+    int64_t changedAway = 0, away = 0, changedNear = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(plain.At(x, y)[c] - smooth.At(x, y)[c]));
+        const bool changed = d > 12;
+        if (nearEdge[size_t{y} * w + x]) {
+          changedNear += changed;
+        } else {
+          ++away;
+          changedAway += changed;
+        }
+      }
+    std::printf("[ msaa     ] %-32s %lld pixels changed near edges, %.3f %% of the others\n", m.what,
+                static_cast<long long>(changedNear), 100.0 * changedAway / std::max<int64_t>(away, 1));
+    EXPECT_GT(changedNear, 100) << "4 samples smooth the edges";
+    EXPECT_LT(static_cast<double>(changedAway) / std::max<int64_t>(away, 1), 0.01);
+  }
 }
 
 }  // namespace
