@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # --capture as a user meets it: refused requests are one line with exit code 2 before any rendering;
 # Ctrl-C stops a capture with nothing left under the name; without a terminal, a finished capture says
-# one line about where the file went.
-#   capture_command_test.sh BRINDLE DATA_DIR
+# one line about where the file went; ./run.sh without a display offers the capture in one line.
+#   capture_command_test.sh BRINDLE DATA_DIR PROJECT_DIR
 set -u
-brindle=$1 data=$2
+brindle=$1 data=$2 project=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
@@ -63,6 +63,16 @@ rc=$?
 if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "wrote $work/short.mkv: 30 frames" "$work/err"; then
   say_fail "short capture: want one closing line:"; cat "$work/err"
 fi
+
+# ./run.sh with no display: one line that says so and offers the capture, at once (nothing is built).
+start=$(date +%s)
+(cd "$work" && timeout 60 "$project/run.sh" --window) >"$work/out" 2>"$work/err"
+rc=$?
+if [ "$rc" -eq 0 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "no display" "$work/err" ||
+   ! grep -q -- "--capture show.mp4" "$work/err"; then
+  say_fail "run.sh without a display: exit $rc, stderr:"; cat "$work/err"
+fi
+[ $(( $(date +%s) - start )) -le 5 ] || say_fail "run.sh without a display took more than 5 s"
 
 [ $fail -eq 0 ] && echo "capture command: all checks passed"
 exit $fail
