@@ -86,7 +86,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
       *error = "a frame could not be read back from OpenGL";
       return false;
     }
-    report->readbackSeconds += Since(t);
+    report->collectSeconds += Since(t);
     if (!writer->Push(std::move(buffer), error)) return false;
     ++report->frames;
     return true;
@@ -99,7 +99,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
     report->renderSeconds += Since(t);
     t = Clock::now();
     const bool queued = device.QueueFrameCopy();
-    report->readbackSeconds += Since(t);
+    report->collectSeconds += Since(t);
     if (!queued) {
       *error = "a frame could not be queued for reading back from OpenGL";
       return CaptureOutcome::kFailed;

@@ -31,8 +31,9 @@ struct CaptureReport {
   int64_t framesToWrite = 0;
   double seconds = 0;           // the whole capture, start-up and warm-up included
   double loopSeconds = 0;       // from the first kept frame to the closed file
-  double renderSeconds = 0;     // drawing the kept frames (the frame loop's own work)
-  double readbackSeconds = 0;   // queueing the copies, waiting for them, copying them out
+  double renderSeconds = 0;     // the kept frames' drawing calls (OpenGL draws them on its own threads
+                                // afterwards: on llvmpipe that wait shows in collectSeconds)
+  double collectSeconds = 0;    // queueing the frame copies, waiting for them, copying them out
   double pushWaitSeconds = 0;   // waiting for a free place in the writer's queue
   double closeSeconds = 0;      // the encoder's last frames, the index, the rename
   video::WriterStats writer;    // the worker's share: conversion, encoding, writing
