@@ -46,6 +46,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   auto stopped = [&] { return stop != nullptr && stop->load(); };
 
   const std::vector<uint8_t> soundtrack = ReadSoundtrackFile(env);
+  report->silent = soundtrack.empty();
   video::VideoSettings settings;
   settings.width = static_cast<int>(request.frame.width);
   settings.height = static_cast<int>(request.frame.height);
@@ -63,7 +64,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   if (!show.Open(env, request.fps, error, HeadlessDevice::kOpenGl, request.frame)) return CaptureOutcome::kFailed;
   gpu::Device& device = show.Device();
 
-  // Warm-up: the frames from the show's start up to the first kept one, which RunTo draws last.
+  // Warm-up: the frames on the show's own grid from its start to just before the first kept one.
   const int64_t total = report->framesToWrite;
   const int32_t start = env.startMs;
   const int64_t warmUpFrames = CaptureFrameCount(start, request.fromMs, request.fps);
@@ -143,9 +144,10 @@ int RunCapture(const ShowEnvironment& env, const CaptureRequest& request) {
   switch (outcome) {
     case CaptureOutcome::kWritten: {
       const double videoSeconds = static_cast<double>(report.frames) / request.fps;
-      std::fprintf(stderr, "brindle: wrote %s: %lld frames (%.1f s of video at %d fps, %ux%u) in %.1f s (%.1f fps, %.2fx real time)\n",
+      std::fprintf(stderr, "brindle: wrote %s: %lld frames (%.1f s of video at %d fps, %ux%u%s) in %.1f s (%.1f fps, %.2fx real time)\n",
                    request.path.c_str(), static_cast<long long>(report.frames), videoSeconds, request.fps,
-                   request.frame.width, request.frame.height, report.seconds,
+                   request.frame.width, request.frame.height, report.silent ? ", silent: no soundtrack found" : "",
+                   report.seconds,
                    report.loopSeconds > 0 ? report.frames / report.loopSeconds : 0.0,
                    report.loopSeconds > 0 ? videoSeconds / report.loopSeconds : 0.0);
       return 0;

@@ -29,6 +29,7 @@ struct CaptureRequest {
 struct CaptureReport {
   int64_t frames = 0;           // frames written
   int64_t framesToWrite = 0;
+  bool silent = false;          // the soundtrack file was missing or empty: a video without sound
   double seconds = 0;           // the whole capture, start-up and warm-up included
   double loopSeconds = 0;       // from the first kept frame to the closed file
   double renderSeconds = 0;     // the kept frames' drawing calls (OpenGL draws them on its own threads
