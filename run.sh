@@ -6,5 +6,19 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 build=${BRINDLE_BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
+# Without a display the show cannot play: say so before building anything, and offer the video
+# instead (a capture takes a while, so it is offered, not started).
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  headless=0
+  for arg in "$@"; do
+    case "$arg" in
+      --capture* | --shots* | --contact-sheet* | --help | -h | --version) headless=1 ;;
+    esac
+  done
+  if [ "$headless" -eq 0 ]; then
+    echo "run.sh: no display here to play the show on; make a video of it instead: ./run.sh --capture show.mp4" >&2
+    exit 1
+  fi
+fi
 (cd "$root" && BRINDLE_BUILD_DIR="$build" scripts/setup.sh run) >&2
 exec "$build/brindle" "$@"

@@ -25,14 +25,19 @@ HeadlessShow::~HeadlessShow() {
   gl_.reset();
 }
 
-bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind) {
+bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind,
+                        const gpu::FrameDesc& frame) {
   if (kind == HeadlessDevice::kOpenGl) {
     gl_ = std::make_unique<HeadlessGl>();
-    if (!gl_->Create(error)) return false;
-    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
+    if (!gl_->Create(frame, error)) return false;
+    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error, frame);
     if (!device_) return false;
   } else {
-    device_ = gpu::CreateNullDevice();
+    device_ = gpu::CreateNullDevice(frame);
+    if (!device_) {
+      *error = gpu::FrameProblem(frame);
+      return false;
+    }
   }
   fps_ = fps > 0 ? fps : 60;
   clock_.Set(env.startMs);
@@ -159,7 +164,7 @@ bool PrepareOutputFile(const std::string& path, std::string* error) {
 }
 
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
-                const std::string& contactSheet) {
+                const std::string& contactSheet, const gpu::FrameDesc& frameDesc) {
   std::string error;
   // Every output is checked before the (long) rendering starts.
   if (!outDir.empty() && !PrepareOutputFile(outDir + "/.brindle-write-test", &error)) {
@@ -171,7 +176,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     return 1;
   }
   HeadlessShow show;
-  if (!show.Open(env, fps, &error)) {
+  if (!show.Open(env, fps, &error, HeadlessDevice::kOpenGl, frameDesc)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
@@ -193,7 +198,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     const std::vector<uint8_t> frame = show.Frame();
     if (shotSet.count(t) != 0) {
       const std::string path = outDir + "/" + std::to_string(t) + ".png";
-      if (!WriteRgbPng(path, frame, gpu::kFrameWidth, gpu::kFrameHeight, &error)) {
+      if (!WriteRgbPng(path, frame, static_cast<int>(frameDesc.width), static_cast<int>(frameDesc.height), &error)) {
         std::fprintf(stderr, "brindle: %s\n", error.c_str());
         return 1;
       }

@@ -19,15 +19,17 @@ class HeadlessShow {
  public:
   HeadlessShow();
   ~HeadlessShow();
-  // Creates the context, the device and the show, and runs the start-up (loading frames included) on
-  // the virtual clock at env.startMs, without sound. False with a one-line reason on failure.
-  bool Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind = HeadlessDevice::kOpenGl);
+  // Creates the context, the device (on `frame`: 800x600 with one sample by default) and the show, and
+  // runs the start-up (loading frames included) on the virtual clock at env.startMs, without sound.
+  // False with a one-line reason on failure.
+  bool Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind = HeadlessDevice::kOpenGl,
+            const gpu::FrameDesc& frame = gpu::FrameDesc{});
   // Renders frames on the virtual clock at the frame rate, from the current time up to `ms`, the last
   // frame exactly at `ms` (frame-dependent effects evolve as they would at that rate).
   void RunTo(int32_t ms);
   // Renders one frame at exactly `ms` without the frames before it.
   void RenderFrameAt(int32_t ms);
-  // The frame last rendered: 800x600 RGB, top row first.
+  // The frame last rendered: RGB, top row first, the device's frame size.
   std::vector<uint8_t> Frame();
   int32_t Now() const { return clock_.Now(); }
   DemoApp& App() { return *app_; }
@@ -51,7 +53,7 @@ bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int w
 bool PrepareOutputFile(const std::string& path, std::string* error);
 
 // The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing
-// outDir/T.png for every shot time T and, when contactSheet is not empty, one picture of the whole
-// show. Returns the process exit code; failures are reported on stderr in one line.
+// outDir/T.png for every shot time T (frame.width x frame.height) and, when contactSheet is not empty,
+// one picture of the whole show (on the 800x600 frame only). Returns the process exit code; failures are reported on stderr in one line.
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
-                const std::string& contactSheet);
+                const std::string& contactSheet, const gpu::FrameDesc& frame = gpu::FrameDesc{});

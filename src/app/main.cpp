@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/capture_run.h"
 #include "app/data_dir.h"
 #include "app/demo_app.h"
 #include "app/headless_run.h"
@@ -24,16 +25,25 @@ ShowEnvironment EnvironmentFrom(const Options& o, const DataDirChoice& dataDir) 
   return env;
 }
 
+gpu::FrameDesc FrameFrom(const Options& o) {
+  gpu::FrameDesc frame;
+  frame.width = o.width;
+  frame.height = o.height;
+  frame.samples = o.samples;
+  return frame;
+}
+
 int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   win::Window window;
   std::string error;
   win::WindowOptions wo;
   wo.fullscreen = !options.window;
+  wo.frame = FrameFrom(options);  // 800x600 unless --size or --msaa: full screen scales it up
   if (!window.Create(wo, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(), &error);
+  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(), &error, window.Frame());
   if (!device) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
@@ -87,8 +97,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 2;
   }
+  if (!options.capture.empty()) {
+    CaptureRequest request;
+    request.path = options.capture;
+    request.fps = options.fps;
+    request.fromMs = options.fromMs;
+    request.toMs = options.toMs;
+    request.frame = FrameFrom(options);
+    return RunCapture(EnvironmentFrom(options, dataDir), request);
+  }
   if (!options.shots.empty() || !options.contactSheet.empty()) {
-    return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet);
+    return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet,
+                       FrameFrom(options));
   }
   return RunWindowed(options, dataDir);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/video/video_writer.h"
 #include "show/timeline.h"
 
 namespace {
@@ -15,6 +16,18 @@ bool ParseInt(const char* text, long lo, long hi, int32_t* out) {
   const long v = std::strtol(text, &end, 10);
   if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
   *out = static_cast<int32_t>(v);
+  return true;
+}
+
+// "WxH", each side 1 to 8192.
+bool ParseSize(const char* text, uint32_t* width, uint32_t* height) {
+  const std::string s = text;
+  const size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  int32_t w = 0, h = 0;
+  if (!ParseInt(s.substr(0, x).c_str(), 1, 8192, &w) || !ParseInt(s.substr(x + 1).c_str(), 1, 8192, &h)) return false;
+  *width = static_cast<uint32_t>(w);
+  *height = static_cast<uint32_t>(h);
   return true;
 }
 
@@ -31,16 +44,26 @@ const char* UsageText() {
          "  --audio-offset MS     delay the pictures by MS more to match a slow sound system\n"
          "  --mute                play without sound (the clock runs in real time)\n"
          "  --shots T1,T2,...     headless: render the frames at these show times (ms)\n"
-         "  --out DIR             where --shots writes DIR/T.png (800x600 RGB)\n"
+         "  --out DIR             where --shots writes DIR/T.png (RGB, 800x600 or --size)\n"
          "  --fps N               frame rate of the headless virtual clock (default 60, the show's own);\n"
          "                        shots are frame-exact at that rate, and trails and particles, which\n"
          "                        move a step per frame, look as they would at that rate\n"
          "  --contact-sheet FILE  headless: one PNG with shots across the whole show\n"
+         "  --capture FILE        headless: write the show with its music as a video, FILE.mp4 or\n"
+         "                        FILE.mkv (H.264 at --fps, default 60, with the music)\n"
+         "  --from MS             the first frame of --capture (default: --start); the show starts\n"
+         "                        there unless --start is given, and then the frames from --start on\n"
+         "                        are drawn first (trails and particles as in the whole show)\n"
+         "  --to MS               where --capture ends (default: the end of the show, 203070)\n"
+         "  --size WxH            render at WxH instead of 800x600 (window, full screen, --shots,\n"
+         "                        --capture); the 4:3 picture gets black bars beside or above it\n"
+         "  --msaa N              2, 4 or 8 samples per pixel: smoother edges\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
+  bool startGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     // --option=value is the same as --option value.
@@ -87,6 +110,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->dataDirGiven = true;
     } else if (a == "--start") {
       if (!value(&v)) return false;
+      startGiven = true;
       if (!ParseInt(v, 0, 10000000, &out->startMs)) {
         *error = std::string("--start wants milliseconds from 0, not '") + v + "'";
         return false;
@@ -111,6 +135,31 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     } else if (a == "--contact-sheet") {
       if (!value(&v)) return false;
       out->contactSheet = v;
+    } else if (a == "--capture") {
+      if (!value(&v)) return false;
+      video::Container container{};
+      if (!video::ContainerForPath(v, &container, error)) return false;
+      out->capture = v;
+    } else if (a == "--from" || a == "--to") {
+      if (!value(&v)) return false;
+      if (!ParseInt(v, 0, 10000000, a == "--from" ? &out->fromMs : &out->toMs)) {
+        *error = a + " wants milliseconds from 0, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--size") {
+      if (!value(&v)) return false;
+      if (!ParseSize(v, &out->width, &out->height)) {
+        *error = std::string("--size wants WIDTHxHEIGHT, 1 to 8192 each, not '") + v + "'";
+        return false;
+      }
+    } else if (a == "--msaa") {
+      if (!value(&v)) return false;
+      int32_t samples = 0;
+      if (!ParseInt(v, 1, 8, &samples) || (samples & (samples - 1)) != 0) {
+        *error = std::string("--msaa wants 2, 4 or 8 samples, not '") + v + "'";
+        return false;
+      }
+      out->samples = static_cast<uint32_t>(samples);
     } else if (a == "--shots") {
       if (!value(&v)) return false;
       std::string list = v;
@@ -143,6 +192,42 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
   const std::string showLength = " (the show is " + std::to_string(timeline::kShowEndMs) + " ms long)";
   if (out->startMs > timeline::kShowEndMs) {
     *error = "--start " + std::to_string(out->startMs) + " is past the end of the show" + showLength;
+    return false;
+  }
+  if (out->capture.empty() && (out->fromMs >= 0 || out->toMs >= 0)) {
+    *error = "--from and --to go with --capture FILE";
+    return false;
+  }
+  if (!out->capture.empty()) {
+    if (!out->shots.empty() || !out->contactSheet.empty()) {
+      *error = "--capture cannot be combined with --shots or --contact-sheet";
+      return false;
+    }
+    // Without --start the show starts at --from; with it, the frames in between are drawn first.
+    if (out->fromMs < 0) {
+      out->fromMs = out->startMs;
+    } else if (!startGiven) {
+      out->startMs = out->fromMs;
+    }
+    if (out->toMs < 0) out->toMs = timeline::kShowEndMs;
+    if (out->fromMs < out->startMs) {
+      *error = "--from " + std::to_string(out->fromMs) + " comes before --start " + std::to_string(out->startMs) +
+               "; the show renders forward from its start";
+      return false;
+    }
+    if (out->toMs <= out->fromMs || out->toMs > timeline::kShowEndMs) {
+      *error = "--from " + std::to_string(out->fromMs) + " --to " + std::to_string(out->toMs) +
+               " is no stretch of the show (0 to " + std::to_string(timeline::kShowEndMs) + " ms)";
+      return false;
+    }
+    if (out->width % 2 != 0 || out->height % 2 != 0) {
+      *error = "--size " + std::to_string(out->width) + "x" + std::to_string(out->height) +
+               " cannot be captured: H.264 in yuv420p wants even sides";
+      return false;
+    }
+  }
+  if (!out->contactSheet.empty() && (out->width != 800 || out->height != 600)) {
+    *error = "--contact-sheet is made of 800x600 frames; leave out --size";
     return false;
   }
   for (int32_t t : out->shots) {

@@ -17,6 +17,12 @@ struct Options {
   std::string outDir;
   int fps = 60;
   std::string contactSheet;    // headless: one picture of the whole show
+  std::string capture;         // headless: the video file to write
+  int32_t fromMs = -1;         // the capture's first frame (-1: the show's start)
+  int32_t toMs = -1;           // where the capture ends, not included (-1: the end of the show)
+  uint32_t width = 800;        // the frame the show renders into (--size)
+  uint32_t height = 600;
+  uint32_t samples = 1;        // samples per pixel (--msaa)
   bool help = false;
   bool version = false;
 };

@@ -15,14 +15,16 @@ constexpr QuadVertex kQuadVertices[6] = {
     {250, 250, 0, 0xFFFFFFFFu, 1, 0},   {250, -250, 0, 0xFFFFFFFFu, 1, 1},  {-250, -250, 0, 0xFFFFFFFFu, 0, 1},
 };
 
-// The whole frame, corners bottom-left, top-left, bottom-right, top-right. Colours are written by
-// whichever operation draws the quad first.
-constexpr ScreenVertex kFullFrameCorners[4] = {
-    {0, 600, 0, 1, 0},
-    {0, 0, 0, 1, 0},
-    {800, 600, 0, 1, 0},
-    {800, 0, 0, 1, 0},
-};
+// The whole show screen, corners bottom-left, top-left, bottom-right, top-right, in frame pixels.
+// Colours are written by whichever operation draws the quad first.
+void FullScreenCorners(const render::ShowScreen& screen, ScreenVertex (&corners)[4]) {
+  const float left = screen.FrameX(0), top = screen.FrameY(0);
+  const float right = screen.FrameX(render::kShowWidth), bottom = screen.FrameY(render::kShowHeight);
+  corners[0] = {left, bottom, 0, 1, 0};
+  corners[1] = {left, top, 0, 1, 0};
+  corners[2] = {right, bottom, 0, 1, 0};
+  corners[3] = {right, top, 0, 1, 0};
+}
 
 template <size_t N, typename T>
 void Fill(gpu::VertexBuffer* buffer, const T (&vertices)[N]) {
@@ -40,6 +42,10 @@ Toolkit::Toolkit(gpu::Device& device, const AssetStore& assets) : device_(device
 Toolkit::~Toolkit() = default;
 
 bool Toolkit::CreateDeviceObjects() {
+  const gpu::FrameDesc frame = device_.GetFrame();
+  screen_ = render::ShowScreen::InFrame(frame.width, frame.height);
+  SetViewport(0, 0, render::kShowWidth, render::kShowHeight);
+
   batch_.CreateBuffer(kBatchVertices);  // 19,200,000 bytes
 
   font_ = std::make_unique<TextFont>("Arial", 8, FontBold);
@@ -49,9 +55,10 @@ bool Toolkit::CreateDeviceObjects() {
   device_.CreateVertexBuffer(sizeof kQuadVertices, 0, kQuadFvf, gpu::POOL_DEFAULT, &quadVertexBuffer_);
   Fill(quadVertexBuffer_.get(), kQuadVertices);
 
-  device_.CreateVertexBuffer(sizeof kFullFrameCorners, gpu::USAGE_WRITEONLY, kScreenFvf, gpu::POOL_MANAGED,
-                             &screenQuadBuffer_);
-  Fill(screenQuadBuffer_.get(), kFullFrameCorners);
+  ScreenVertex corners[4];
+  FullScreenCorners(screen_, corners);
+  device_.CreateVertexBuffer(sizeof corners, gpu::USAGE_WRITEONLY, kScreenFvf, gpu::POOL_MANAGED, &screenQuadBuffer_);
+  Fill(screenQuadBuffer_.get(), corners);
   return batch_.Buffer() != nullptr && quadVertexBuffer_ != nullptr && screenQuadBuffer_ != nullptr;
 }
 

@@ -90,14 +90,7 @@ void Toolkit::SetFog(uint32_t colour, float start, float end) {
 }
 
 void Toolkit::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  gpu::Viewport vp;
-  vp.X = x;
-  vp.Y = y;
-  vp.Width = width;
-  vp.Height = height;
-  vp.MinZ = 0.0f;
-  vp.MaxZ = 1.0f;
-  device_.SetViewport(vp);
+  device_.SetViewport(screen_.FrameViewport(x, y, width, height));
 }
 
 void Toolkit::SetTextureTransform(float offsetU, float offsetV, float scale) {

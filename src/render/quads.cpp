@@ -7,7 +7,8 @@
 // (the one SetMaterialColor set last, which the toolkit keeps).
 //
 // The screen operations draw the pre-transformed quad of screenQuadBuffer (corners bottom-left, top-left,
-// bottom-right, top-right, a strip of two clockwise triangles) untextured, in screen pixels.
+// bottom-right, top-right, a strip of two clockwise triangles) untextured, in show pixels placed on the
+// show's screen in the frame (render/show_screen.h).
 #include <cstring>
 
 #include "assets/asset_store.h"
@@ -99,9 +100,10 @@ void Toolkit::DrawScreenQuad(int alpha, int r, int g, int b) {
 
 namespace {
 
-void WriteScreenRect(gpu::VertexBuffer* buffer, int x, int y, int width, int height, uint32_t colour) {
-  const float left = static_cast<float>(x), top = static_cast<float>(y);
-  const float right = static_cast<float>(x + width), bottom = static_cast<float>(y + height);
+void WriteScreenRect(gpu::VertexBuffer* buffer, const render::ShowScreen& screen, int x, int y, int width, int height, uint32_t colour) {
+  const float left = screen.FrameX(static_cast<float>(x)), top = screen.FrameY(static_cast<float>(y));
+  const float right = screen.FrameX(static_cast<float>(x + width));
+  const float bottom = screen.FrameY(static_cast<float>(y + height));
   EditScreenQuad(buffer, [&](ScreenVertex* v) {
     v[0] = {left, bottom, 0, 1, colour};
     v[1] = {left, top, 0, 1, colour};
@@ -113,13 +115,13 @@ void WriteScreenRect(gpu::VertexBuffer* buffer, int x, int y, int width, int hei
 }  // namespace
 
 void Toolkit::DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
-  WriteScreenRect(screenQuadBuffer_.get(), x, y, width, height, PackArgb(alpha, r, g, b));
+  WriteScreenRect(screenQuadBuffer_.get(), screen_, x, y, width, height, PackArgb(alpha, r, g, b));
   DrawScreenStrip(gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA);
   // The depth test stays off.
 }
 
 void Toolkit::InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
   // Each channel becomes c (1 - d) + d (1 - c): white inverts, black leaves the frame, alpha plays no part.
-  WriteScreenRect(screenQuadBuffer_.get(), x, y, width, height, PackArgb(alpha, r, g, b));
+  WriteScreenRect(screenQuadBuffer_.get(), screen_, x, y, width, height, PackArgb(alpha, r, g, b));
   DrawScreenStrip(gpu::BLEND_INVDESTCOLOR, gpu::BLEND_INVSRCCOLOR);
 }

@@ -13,6 +13,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/math/math3d.h"
+#include "render/show_screen.h"
 #include "render/triangle_batch.h"
 
 class AssetStore;
@@ -27,9 +28,10 @@ class Toolkit {
   Toolkit& operator=(const Toolkit&) = delete;
 
   // --- device objects (render/device_objects.cpp) ---
-  // The triangle batch's buffer, the font, the square and the screen quad, in that order. False when a
-  // vertex buffer could not be made (nothing could be drawn); a font that cannot be opened only leaves
-  // the text out.
+  // Places the show's screen in the device's frame (render/show_screen.h) and sets the viewport to
+  // it, then makes the triangle batch's buffer, the font, the square and the screen quad, in that
+  // order. False when a vertex buffer could not be made (nothing could be drawn); a font that cannot be
+  // opened only leaves the text out.
   bool CreateDeviceObjects();
   // Drops them while the device is still alive.
   void ReleaseDeviceObjects();
@@ -52,6 +54,7 @@ class Toolkit {
   void SetMaterialColor(float r, float g, float b);
   void SetLight(uint32_t index, float x, float y, float z, float range, float r, float g, float b, float attenuation);
   void SetFog(uint32_t colour, float start, float end);
+  // In show pixels (800x600), placed on the show's screen in the frame.
   void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
   void SetTextureTransform(float offsetU, float offsetV, float scale);
   // The states the presets above do not cover, one operation each.
@@ -70,6 +73,7 @@ class Toolkit {
   void DrawQuadXY(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scaleY,
                   float scaleX, float r, float g, float b);
   void ClearFrame(float fade);
+  // The screen operations take show pixels and draw on the show's screen in the frame.
   void DrawScreenQuad(int alpha, int r, int g, int b);
   void DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b);
   void InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b);
@@ -105,6 +109,7 @@ class Toolkit {
   gpu::VertexBuffer* ScreenQuadBuffer() const { return screenQuadBuffer_.get(); }
   TriangleBatch& Batch() { return batch_; }
   TextFont* Font() { return font_.get(); }
+  const render::ShowScreen& Screen() const { return screen_; }
 
  private:
   void DrawScreenStrip(uint32_t source, uint32_t destination);
@@ -118,6 +123,7 @@ class Toolkit {
   // The material last set by SetMaterialColor (the device's initial one until then): DrawQuad puts it
   // back after drawing with its own.
   gpu::Material material_;
+  render::ShowScreen screen_;  // where the show's 800x600 lies in the device's frame
   m3d::Vec3 freeCameraPosition_;
   m3d::Vec3 freeCameraAngles_;
 };

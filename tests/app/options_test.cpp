@@ -6,6 +6,34 @@
 
 #include "app/options.h"
 
+// The capture's stretch: --from starts the show unless --start is given; --to defaults to the end.
+TEST(Options, CaptureStretch) {
+  struct Case {
+    std::vector<const char*> args;
+    int32_t start, from, to;
+  } cases[] = {
+      {{"brindle", "--capture", "a.mp4"}, 0, 0, 203070},
+      {{"brindle", "--capture", "a.mp4", "--from", "31000", "--to", "33000"}, 31000, 31000, 33000},
+      {{"brindle", "--capture", "a.mp4", "--start", "0", "--from", "31000"}, 0, 31000, 203070},
+      {{"brindle", "--start", "7000", "--capture", "a.mp4"}, 7000, 7000, 203070},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(static_cast<int>(c.args.size()), c.args.data(), &o, &error)) << error;
+    EXPECT_EQ(o.startMs, c.start);
+    EXPECT_EQ(o.fromMs, c.from);
+    EXPECT_EQ(o.toMs, c.to);
+  }
+  Options o;
+  std::string error;
+  const char* sized[] = {"brindle", "--size=1600x1200", "--msaa=8"};
+  ASSERT_TRUE(ParseOptions(3, sized, &o, &error)) << error;
+  EXPECT_EQ(o.width, 1600u);
+  EXPECT_EQ(o.height, 1200u);
+  EXPECT_EQ(o.samples, 8u);
+}
+
 TEST(Options, ParsesAndRejects) {
   struct Case {
     std::vector<const char*> args;
@@ -30,6 +58,23 @@ TEST(Options, ParsesAndRejects) {
       {{"brindle", "--start", "5000", "--shots", "5000,6000", "--out", "/tmp/x"}, true},
       {{"brindle", "--start", "203070"}, true},
       {{"brindle", "--start", "203071"}, false},
+      // capture: a video name, a stretch of the show, even sides
+      {{"brindle", "--capture", "show.mp4"}, true},
+      {{"brindle", "--capture", "show.MKV", "--from", "31000", "--to", "33000"}, true},
+      {{"brindle", "--capture", "show.avi"}, false},
+      {{"brindle", "--capture", "show.mp4", "--from", "5000", "--to", "4000"}, false},
+      {{"brindle", "--capture", "show.mp4", "--to", "203071"}, false},
+      {{"brindle", "--capture", "show.mp4", "--start", "6000", "--from", "5000"}, false},
+      {{"brindle", "--capture", "show.mp4", "--shots", "0", "--out", "d"}, false},
+      {{"brindle", "--from", "5000"}, false},
+      {{"brindle", "--capture", "show.mp4", "--size", "1921x1080"}, false},
+      // size and samples for every mode
+      {{"brindle", "--window", "--size", "1920x1080", "--msaa", "4"}, true},
+      {{"brindle", "--size", "1920"}, false},
+      {{"brindle", "--size", "0x600"}, false},
+      {{"brindle", "--size", "8193x600"}, false},
+      {{"brindle", "--msaa", "3"}, false},
+      {{"brindle", "--msaa", "16"}, false},
   };
   for (const auto& c : cases) {
     Options o;

@@ -284,6 +284,53 @@ TEST_F(GlDeviceTest, ContextsAndDevicesAreMadeForTheirFrame) {
   RestoreContext();
 }
 
+// Frames copied without waiting come back oldest first, each as ReadFrame gave it at the time (RGB
+// plus an opaque fourth byte, samples averaged); the ring holds three; a Reset drops what is queued;
+// the null device has none.
+TEST_F(GlDeviceTest, FrameCopiesComeBackOldestFirstAsTheFramesWere) {
+  for (const FrameDesc frame : {FrameDesc{800, 600, 1}, FrameDesc{320, 200, 4}}) {
+    SCOPED_TRACE(std::to_string(frame.width) + "x" + std::to_string(frame.height) + "/" + std::to_string(frame.samples));
+    UseFrame(frame);
+    dev->SetRenderState(RS_LIGHTING, 0);
+    dev->SetRenderState(RS_ZENABLE, 0);
+    const size_t bytes = size_t{frame.width} * frame.height * 4;
+    std::vector<std::vector<uint8_t>> expected;
+    auto drawAndQueue = [&](int k) {
+      dev->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u | static_cast<uint32_t>(k * 40) << 8, 1, 0);
+      Draw(ScreenRect(10.0f * k + 0.5f, 20, 33.3f, 17, 0xFFFF00FFu), FVF_XYZRHW | FVF_DIFFUSE, PT_TRIANGLESTRIP);
+      expected.push_back(dev->ReadFrame());
+      return dev->QueueFrameCopy();
+    };
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(drawAndQueue(k));
+    EXPECT_EQ(dev->FrameCopiesQueued(), Device::kFrameCopySlots);
+    EXPECT_FALSE(dev->QueueFrameCopy()) << "the ring is full";
+    auto takeMatches = [&](int k) {
+      std::vector<uint8_t> copy(bytes);
+      if (!dev->TakeFrameCopy(copy.data(), bytes)) return false;
+      size_t mismatches = 0;
+      for (size_t p = 0; p < bytes / 4; ++p) {
+        for (int c = 0; c < 3; ++c) mismatches += copy[p * 4 + c] != expected[k][p * 3 + c];
+        mismatches += copy[p * 4 + 3] != 255;
+      }
+      EXPECT_EQ(mismatches, 0u) << "copy " << k;
+      return true;
+    };
+    std::vector<uint8_t> small(bytes - 4);
+    EXPECT_FALSE(dev->TakeFrameCopy(small.data(), small.size())) << "a buffer of the wrong size drops copy 0";
+    EXPECT_TRUE(takeMatches(1));
+    ASSERT_TRUE(drawAndQueue(3));
+    EXPECT_TRUE(takeMatches(2));
+    EXPECT_TRUE(takeMatches(3));
+    EXPECT_FALSE(takeMatches(4)) << "nothing left";
+    ASSERT_TRUE(dev->QueueFrameCopy());
+    ASSERT_EQ(dev->Reset(FrameDesc{160, 120, 1}), S_OK);
+    EXPECT_EQ(dev->FrameCopiesQueued(), 0u);
+  }
+  auto null = CreateNullDevice();
+  EXPECT_FALSE(null->QueueFrameCopy());
+  EXPECT_EQ(null->FrameCopiesQueued(), 0u);
+}
+
 TEST_F(GlDeviceTest, ResetMakesTheFrameAnewAndKeepsEverythingElse) {
   Texture* red = Picture(1, 1, {255, 0, 0, 255}, false);
   dev->SetRenderState(RS_LIGHTING, 0);

@@ -88,6 +88,37 @@ TEST(Mp3Cut, GivesTheGaplessSamplesOfTheRange) {
   }
 }
 
+// Without a preroll (Matroska) the cut starts at the frame boundary nearest the start, half a frame
+// away at most, and from its second frame on it sounds exactly what the gapless decoder plays there.
+TEST(Mp3Cut, NearestFrameStartIsWithinHalfAFrameAndInStep) {
+  const std::vector<uint8_t>& mp3 = videotest::BurstSoundtrack();
+  audio::Pcm reference;
+  std::string error;
+  ASSERT_TRUE(audio::DecodeMp3(mp3.data(), mp3.size(), &reference, &error)) << error;
+  for (int fromMs : {0, 1100, 1137, 2650}) {
+    SCOPED_TRACE(fromMs);
+    video::Mp3Cut cut;
+    ASSERT_TRUE(video::CutMp3(mp3, fromMs, fromMs + 600, &cut, &error, video::Mp3Start::kNearestFrame)) << error;
+    ASSERT_FALSE(cut.frames.empty());
+    EXPECT_EQ(cut.frames.front()->pts, -cut.prerollSamples);
+    EXPECT_LE(std::abs(cut.prerollSamples), 1152 / 2);
+
+    const std::vector<float> decoded = DecodeCut(cut);
+    const int64_t first = std::llround(fromMs * videotest::kRate / 1000.0);
+    const int64_t skip = 1152 - cut.prerollSamples;  // the first decoded frame lacks its overlap
+    double sum = 0;
+    int64_t n = 0;
+    for (int64_t i = skip; i < skip + 10000 && cut.prerollSamples + i < static_cast<int64_t>(decoded.size()); ++i, ++n) {
+      const size_t r = static_cast<size_t>(first + i);
+      const double ref = (reference.samples[2 * r] + reference.samples[2 * r + 1]) / 65536.0;
+      const double got = decoded[static_cast<size_t>(cut.prerollSamples + i)];
+      sum += (got - ref) * (got - ref);
+    }
+    EXPECT_GT(n, 5000);
+    EXPECT_LT(sum / static_cast<double>(n), 1e-6);
+  }
+}
+
 TEST(Mp3Cut, RefusesWhatIsNoMusicOrOutsideIt) {
   const std::vector<uint8_t>& mp3 = videotest::BurstSoundtrack();
   const std::vector<uint8_t> noise(4000, 0x37);

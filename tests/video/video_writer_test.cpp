@@ -66,21 +66,19 @@ class VideoWriterTest : public ScratchFolder {};
 
 bool IsMatroska(const fs::path& path) { return path.extension() == ".mkv"; }
 
-// Where the sound starts against the first frame. MP4 carries an edit list: both start at 0. Matroska
-// has no way to hide the MP3 preroll, so the muxer moves both streams on by it: the picture starts a
-// little after 0 and the preroll sound (the MP3 frame before the one sounding the first frame's show
-// time, and at most one more for the bit reservoir) comes before it. A player that starts the sound
-// with the picture (mpv's default) cuts those; the music itself stays in step either way.
+// Where the sound starts against the first frame. MP4 carries an edit list: both start at 0, to the
+// sample. Matroska cannot hide a preroll, so its sound starts at the MP3 frame boundary nearest the
+// first frame: within half an MP3 frame, which is less than one frame of picture.
 void ExpectSoundStartsWithPicture(const DecodedClip& clip, bool matroska) {
   const double lead = clip.frameSeconds.front() - clip.audioStartSeconds;
   if (!matroska) {
     EXPECT_NEAR(clip.frameSeconds.front(), 0.0, 1e-3);
-    EXPECT_NEAR(lead, 0.0, kFrameSeconds);
+    EXPECT_NEAR(lead, 0.0, 1e-3);
     return;
   }
   constexpr double kMp3FrameSamples = 1152;
-  EXPECT_GE(lead, 0.0);
-  EXPECT_LT(lead, 3 * kMp3FrameSamples / clip.audioRate);
+  EXPECT_LE(std::abs(lead), kMp3FrameSamples / 2 / clip.audioRate + 1e-3);
+  EXPECT_LT(std::abs(lead), kFrameSeconds);
 }
 
 struct ContainerCase {

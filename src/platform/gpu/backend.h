@@ -161,6 +161,10 @@ class Backend {
   virtual void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) = 0;
   virtual void Present() = 0;
   virtual std::vector<uint8_t> ReadFrame() = 0;
+  // Frame copies without waiting (see Device::QueueFrameCopy); none by default.
+  virtual bool QueueFrameCopy() { return false; }
+  virtual bool TakeFrameCopy(uint8_t* out, size_t bytes) { return false; }
+  virtual uint32_t FrameCopiesQueued() const { return 0; }
   virtual uint32_t MaxTextureSize() const = 0;
   virtual std::vector<DrawRecord> TakeDrawRecords() { return {}; }
   // A texture, buffer or mesh of this backend was destroyed (its names may be reused).

@@ -389,6 +389,16 @@ class Device {
   // The current frame as width x height RGB bytes, top row first, its samples averaged (empty on the
   // null backend).
   virtual std::vector<uint8_t> ReadFrame() = 0;
+  // Reading frames back without waiting for them, for video capture. QueueFrameCopy starts copying
+  // the current frame, its samples averaged, into one of kFrameCopySlots buffers and returns at once;
+  // TakeFrameCopy waits for the oldest copy still queued (normally done by the time a frame or two
+  // more were drawn) and writes it to `out`: width x height x 4 bytes, R, G, B, 255, top row first.
+  // False when a slot (Queue) or a copy (Take) is missing, `bytes` is not the frame's size, or the
+  // device has no pixels (the null backend). A Reset drops the queued copies.
+  static constexpr uint32_t kFrameCopySlots = 3;
+  virtual bool QueueFrameCopy() { return false; }
+  virtual bool TakeFrameCopy(uint8_t* out, size_t bytes) { return false; }
+  virtual uint32_t FrameCopiesQueued() const { return 0; }
   virtual const DrawStats& Stats() const = 0;
   // Draws recorded since the last call (null backend only; the GL backend returns none).
   virtual std::vector<DrawRecord> TakeDrawRecords() = 0;

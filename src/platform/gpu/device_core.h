@@ -66,6 +66,9 @@ class DeviceCore final : public Device {
   HRESULT Reset(const FrameDesc& frame) override;
 
   std::vector<uint8_t> ReadFrame() override;
+  bool QueueFrameCopy() override { return backend_->QueueFrameCopy(); }
+  bool TakeFrameCopy(uint8_t* out, size_t bytes) override { return backend_->TakeFrameCopy(out, bytes); }
+  uint32_t FrameCopiesQueued() const override { return backend_->FrameCopiesQueued(); }
   const DrawStats& Stats() const override { return stats_; }
   std::vector<DrawRecord> TakeDrawRecords() override;
   std::vector<std::string> UnsupportedStatesSeen() const override { return unsupported_; }

@@ -17,6 +17,7 @@
 #include "platform/gpu/gl_api.h"
 #include "platform/gpu/gl_cache.h"
 #include "platform/gpu/gl_frame.h"
+#include "platform/gpu/gl_frame_copies.h"
 #include "platform/gpu/gl_programs.h"
 #include "platform/gpu/magnification.h"
 
@@ -317,6 +318,7 @@ class GlBackend final : public Backend {
   ~GlBackend() override {
     for (auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
     programs_ = GlProgramCache();
+    copies_.Clear();
     frame_.reset();
   }
 
@@ -340,6 +342,7 @@ class GlBackend final : public Backend {
   }
 
   bool SetFrame(const FrameDesc& desc, std::string* error) override {
+    copies_.Clear();
     auto frame = std::make_unique<GlFrame>();
     const bool made = frame->Create(desc, cache_, error);
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and binding changed either way
@@ -523,6 +526,14 @@ class GlBackend final : public Backend {
     ResolveFrame();
     return frame_->Read();
   }
+
+  bool QueueFrameCopy() override {
+    if (copies_.Queued() == GlFrameCopies::kSlots) return false;
+    ResolveFrame();
+    return copies_.Queue(*frame_);
+  }
+  bool TakeFrameCopy(uint8_t* out, size_t bytes) override { return copies_.Take(out, bytes); }
+  uint32_t FrameCopiesQueued() const override { return copies_.Queued(); }
 
   uint32_t MaxTextureSize() const override { return maxTextureSize_; }
 
@@ -786,6 +797,8 @@ class GlBackend final : public Backend {
   PresentSink sink_;
   uint32_t maxTextureSize_ = 0;
   std::unique_ptr<GlFrame> frame_;
+  GlFrameCopies copies_;
+  static_assert(GlFrameCopies::kSlots == Device::kFrameCopySlots);
   GlProgramCache programs_;
   GlProgram* program_ = nullptr;
   uint32_t programFvf_ = 0;

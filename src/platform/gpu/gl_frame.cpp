@@ -243,4 +243,11 @@ std::vector<uint8_t> GlFrame::Read() {
   return rgb;
 }
 
+void GlFrame::ReadIntoPackBuffer() {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
+  bound_ = false;
+  glReadPixels(0, 0, static_cast<GLsizei>(desc_.width), static_cast<GLsizei>(desc_.height), GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+}
+
 }  // namespace gpu

@@ -72,6 +72,9 @@ class GlFrame {
   void PresentTo(int windowWidth, int windowHeight, GlCache& cache);
   // The picture (resolved first by the caller) as RGB bytes, top row first.
   std::vector<uint8_t> Read();
+  // Queues a copy of the picture (resolved first by the caller) into the pixel-pack buffer bound by
+  // the caller, as RGBA bytes, top row first; returns without waiting for it.
+  void ReadIntoPackBuffer();
 
  private:
   GLuint PictureFbo() const { return desc_.samples == 1 ? drawFbo_ : resolveFbo_; }

@@ -75,7 +75,8 @@ ReservoirUse Mp3Reservoir(std::span<const uint8_t> frame) {
   return use;
 }
 
-bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error) {
+bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error,
+            Mp3Start start) {
   *out = Mp3Cut{};
   SilenceFfmpegLog();
   if (fromMs < 0 || toMs <= fromMs) {
@@ -175,7 +176,10 @@ bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* 
   const size_t k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), first) - starts.begin()) - 1;
   size_t begin = FirstFrameFeeding(reservoir, k);
   if (k > 0) begin = std::min(begin, FirstFrameFeeding(reservoir, k - 1));
-  size_t end = k + 1;
+  if (start == Mp3Start::kNearestFrame) {
+    begin = (k + 1 < frames.size() && starts[k + 1] - first < first - starts[k]) ? k + 1 : k;
+  }
+  size_t end = std::max(k, begin) + 1;
   while (end < frames.size() && starts[end] < last) ++end;
 
   out->params.reset(avcodec_parameters_alloc());

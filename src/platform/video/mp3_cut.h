@@ -9,8 +9,14 @@
 // Preroll. A frame cannot be decoded on its own: its spectral data may start in earlier frames (the
 // bit reservoir) and its first half overlaps the frame before. The cut therefore begins a few frames
 // early, exactly as many as the reservoir of the first frames needs plus one for the overlap, and
-// those frames get negative times: the MP4 muxer turns that into an edit list; the Matroska muxer
-// moves every stream on by the preroll instead (see video_writer.h).
+// those frames get negative times, which the MP4 muxer turns into an edit list.
+//
+// Matroska has no edit list, and FFmpeg writes its codec delay for Opus only: a preroll there would
+// start the sound 25 to 60 ms before the first picture (the muxer moves both streams on by it). For
+// Matroska the cut therefore starts at the MP3 frame boundary nearest the stretch's start, with no
+// preroll: the sound then starts within half an MP3 frame (13 ms at 44.1 kHz, less than a frame of
+// picture at 60 fps) of the first picture. The price is the first frame's first half, decoded
+// without the overlap of the frame before it (a fade-in of a few ms).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +28,17 @@
 
 namespace video {
 
+enum class Mp3Start {
+  kPreroll,       // frames from before the start, to be decoded and dropped (MP4's edit list)
+  kNearestFrame,  // the frame boundary nearest the start, nothing before it (Matroska)
+};
+
 struct Mp3Cut {
   CodecParametersPtr params;     // the MP3 stream as it is (codec, rate, channels)
   int sampleRate = 0;
   int64_t leadSamples = 0;       // encoder + decoder delay before show time 0 (0 without an info tag)
-  int64_t prerollSamples = 0;    // samples before show time `fromMs` in the first frames (>= 0)
+  int64_t prerollSamples = 0;    // samples before show time `fromMs` in the first frames (negative
+                                 // when a kNearestFrame cut starts after it)
   std::vector<PacketPtr> frames; // one MP3 frame each; pts/dts/duration in samples (time base 1/rate),
                                  // pts 0 is show time `fromMs`; the first ones are negative
 };
@@ -34,7 +46,8 @@ struct Mp3Cut {
 // Cuts the frames that sound show time [fromMs, toMs) out of an MP3 file held in memory. toMs past the
 // end of the music stops at the end. Fails with a one-line reason when the bytes are not an MP3 stream
 // or fromMs is not inside the music.
-bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error);
+bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error,
+            Mp3Start start = Mp3Start::kPreroll);
 
 // How many bytes of earlier frames the frame in `frame` takes its data from (the Layer III
 // main_data_begin back-pointer), and how many bytes of data it holds itself. Zero for frames of other

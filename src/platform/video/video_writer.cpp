@@ -253,7 +253,8 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   s->settings.soundtrack = {};
   s->frameBytes = static_cast<size_t>(settings.width) * settings.height * BytesPerPixel(settings.layout);
   if (!settings.soundtrack.empty() &&
-      !CutMp3(settings.soundtrack, settings.fromMs, settings.toMs, &s->sound, error)) {
+      !CutMp3(settings.soundtrack, settings.fromMs, settings.toMs, &s->sound, error,
+              container == Container::kMp4 ? Mp3Start::kPreroll : Mp3Start::kNearestFrame)) {
     return nullptr;
   }
 

@@ -10,10 +10,9 @@
 //
 // Sound. The first frame is show time `fromMs`; the soundtrack's sample for that instant sounds with
 // it, to the sample (see mp3_cut.h for the encoder delay and the decoder preroll). MP4 hides the
-// preroll with an edit list, so sound and picture both start at 0. Matroska has no such means: the
-// muxer moves both streams on by the preroll, so the picture starts 25 to 60 ms after 0 with the
-// preroll sound before it; a player that starts the sound with the picture (mpv's default) drops that,
-// and the music stays in step with the picture either way.
+// preroll with an edit list, so sound and picture both start at 0. Matroska has no such means, so
+// there the sound starts at the MP3 frame boundary nearest the first picture, within 13 ms of it, and
+// every later sample keeps its exact time.
 //
 // Files. Everything is written to a temporary file beside the target ("NAME.tmpPID"), which Close
 // renames to NAME once the file is complete. Abort, a failed Close or destroying an open writer

@@ -23,18 +23,18 @@ bool Window::Create(const WindowOptions& options, std::string* error) {
   // Without a display server to talk to (and no video driver asked for), say so before SDL probes.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
       std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    *error = "no display (set DISPLAY or WAYLAND_DISPLAY); use --shots for a machine without one";
+    *error = "no display (set DISPLAY or WAYLAND_DISPLAY); on a machine without one, make a video with --capture show.mp4 or pictures with --shots";
     return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = std::string("no display (") + SDL_GetError() + "); start it on a desktop, or use --shots for a machine without one";
+    *error = std::string("no display (") + SDL_GetError() + "); start it on a desktop, or make a video with --capture show.mp4 or pictures with --shots";
     return false;
   }
   videoInitialised_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   // SDL falls back to an invisible driver when no display answers: that is no display for us.
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-    *error = "no display (set DISPLAY or WAYLAND_DISPLAY); use --shots for a machine without one";
+    *error = "no display (set DISPLAY or WAYLAND_DISPLAY); on a machine without one, make a video with --capture show.mp4 or pictures with --shots";
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

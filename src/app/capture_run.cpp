@@ -1,0 +1,168 @@
+#include "app/capture_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/headless_run.h"
+#include "app/progress_bar.h"
+#include "app/stop_signals.h"
+#include "assets/asset_store.h"
+#include "assets/show_files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The soundtrack's bytes, read before anything is drawn (a store on the null device reads files only).
+std::vector<uint8_t> ReadSoundtrackFile(const ShowEnvironment& env) {
+  std::unique_ptr<gpu::Device> reader = gpu::CreateNullDevice();
+  AssetStore store(*reader, env.dataDir, env.dataDirsSearched);
+  return store.ReadSoundtrack(show_files::kSoundtrackFile);
+}
+
+}  // namespace
+
+int64_t CaptureFrameCount(int32_t fromMs, int32_t toMs, int fps) {
+  if (toMs <= fromMs || fps <= 0) return 0;
+  // The smallest count n with fromMs + n * 1000 / fps >= toMs (frame times round down).
+  return (static_cast<int64_t>(toMs - fromMs) * fps + 999) / 1000;
+}
+
+int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps) {
+  return static_cast<int32_t>(fromMs + index * 1000 / fps);
+}
+
+CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request, const std::atomic<bool>* stop,
+                       const std::function<void(int64_t, int64_t, bool)>& progress, CaptureReport* report,
+                       std::string* error) {
+  const auto started = Clock::now();
+  *report = CaptureReport{};
+  report->framesToWrite = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
+  auto stopped = [&] { return stop != nullptr && stop->load(); };
+
+  const std::vector<uint8_t> soundtrack = ReadSoundtrackFile(env);
+  report->silent = soundtrack.empty();
+  video::VideoSettings settings;
+  settings.width = static_cast<int>(request.frame.width);
+  settings.height = static_cast<int>(request.frame.height);
+  settings.fps = request.fps;
+  // What the device's frame copies hold: RGBA, top row first (the device stores its frame that way).
+  settings.layout = video::PixelLayout::kRgbx;
+  settings.bottomRowFirst = false;
+  settings.soundtrack = soundtrack;
+  settings.fromMs = request.fromMs;
+  settings.toMs = request.toMs;
+  std::unique_ptr<video::VideoWriter> writer = video::VideoWriter::Open(request.path, settings, error);
+  if (!writer) return CaptureOutcome::kRefused;
+
+  HeadlessShow show;
+  if (!show.Open(env, request.fps, error, HeadlessDevice::kOpenGl, request.frame)) return CaptureOutcome::kFailed;
+  gpu::Device& device = show.Device();
+
+  // Warm-up: the frames on the show's own grid from its start to just before the first kept one.
+  const int64_t total = report->framesToWrite;
+  const int32_t start = env.startMs;
+  const int64_t warmUpFrames = CaptureFrameCount(start, request.fromMs, request.fps);
+  {
+    int64_t drawn = 0;
+    while (drawn < warmUpFrames) {
+      if (stopped()) return CaptureOutcome::kStopped;
+      show.RenderFrameAt(CaptureFrameTime(start, drawn, request.fps));
+      ++drawn;
+      if (progress) progress(drawn, warmUpFrames, true);
+    }
+  }
+
+  const auto loopStart = Clock::now();
+  // Collects the oldest queued copy into a buffer of the writer and hands it over.
+  auto collectOne = [&]() {
+    std::vector<uint8_t> buffer = writer->TakeBuffer();
+    const auto t = Clock::now();
+    if (!device.TakeFrameCopy(buffer.data(), buffer.size())) {
+      *error = "a frame could not be read back from OpenGL";
+      return false;
+    }
+    report->collectSeconds += Since(t);
+    if (!writer->Push(std::move(buffer), error)) return false;
+    ++report->frames;
+    return true;
+  };
+
+  for (int64_t i = 0; i < total; ++i) {
+    if (stopped()) return CaptureOutcome::kStopped;  // the writer removes its temporary file
+    auto t = Clock::now();
+    show.RenderFrameAt(CaptureFrameTime(request.fromMs, i, request.fps));
+    report->renderSeconds += Since(t);
+    t = Clock::now();
+    const bool queued = device.QueueFrameCopy();
+    report->collectSeconds += Since(t);
+    if (!queued) {
+      *error = "a frame could not be queued for reading back from OpenGL";
+      return CaptureOutcome::kFailed;
+    }
+    if (device.FrameCopiesQueued() == gpu::Device::kFrameCopySlots && !collectOne()) return CaptureOutcome::kFailed;
+    if (progress) progress(i + 1, total, false);
+  }
+  while (device.FrameCopiesQueued() > 0) {
+    if (!collectOne()) return CaptureOutcome::kFailed;
+  }
+  if (stopped()) return CaptureOutcome::kStopped;
+  const auto closing = Clock::now();
+  if (!writer->Close(error)) return CaptureOutcome::kFailed;
+  report->closeSeconds = Since(closing);
+  report->writer = writer->Stats();
+  report->pushWaitSeconds = report->writer.waitSeconds;
+  report->loopSeconds = Since(loopStart);
+  report->seconds = Since(started);
+  return CaptureOutcome::kWritten;
+}
+
+int RunCapture(const ShowEnvironment& env, const CaptureRequest& request) {
+  StopSignals signals;
+  const int64_t total = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
+  ProgressBar bar(stderr, "capturing", total);
+  std::optional<ProgressBar> warmUp;  // only when there are frames before --from
+  auto progress = [&](int64_t done, int64_t of, bool warmingUp) {
+    if (warmingUp) {
+      if (!warmUp) warmUp.emplace(stderr, "drawing the show up to --from", of);
+      warmUp->Update(done);
+      return;
+    }
+    if (done == 1 && warmUp) warmUp->Clear();
+    bar.Update(done);
+  };
+  CaptureReport report;
+  std::string error;
+  const CaptureOutcome outcome = Capture(env, request, &signals.Flag(), progress, &report, &error);
+  if (warmUp) warmUp->Clear();
+  bar.Clear();
+  switch (outcome) {
+    case CaptureOutcome::kWritten: {
+      const double videoSeconds = static_cast<double>(report.frames) / request.fps;
+      std::fprintf(stderr, "brindle: wrote %s: %lld frames (%.1f s of video at %d fps, %ux%u%s) in %.1f s (%.1f fps, %.2fx real time)\n",
+                   request.path.c_str(), static_cast<long long>(report.frames), videoSeconds, request.fps,
+                   request.frame.width, request.frame.height, report.silent ? ", silent: no soundtrack found" : "",
+                   report.seconds,
+                   report.loopSeconds > 0 ? report.frames / report.loopSeconds : 0.0,
+                   report.loopSeconds > 0 ? videoSeconds / report.loopSeconds : 0.0);
+      return 0;
+    }
+    case CaptureOutcome::kRefused:
+      std::fprintf(stderr, "brindle: %s\n", error.c_str());
+      return 2;
+    case CaptureOutcome::kFailed:
+      std::fprintf(stderr, "brindle: capture failed, nothing written to %s: %s\n", request.path.c_str(), error.c_str());
+      return 1;
+    case CaptureOutcome::kStopped:
+      std::fprintf(stderr, "brindle: capture stopped by %s after %lld of %lld frames; nothing written to %s\n",
+                   signals.Signal() == SIGTERM ? "SIGTERM" : "Ctrl-C", static_cast<long long>(report.frames),
+                   static_cast<long long>(total), request.path.c_str());
+      return 130;
+  }
+  return 1;
+}

@@ -1,0 +1,62 @@
+// The --capture mode: the show rendered headless on the virtual clock (every frame reproducible, as
+// with --shots) into one video file with its soundtrack, through the video writer.
+//
+// The frame loop never waits for a frame to come back from OpenGL: each frame is queued into the
+// device's ring of frame copies (see Device::QueueFrameCopy) and collected two frames later, straight
+// into a buffer of the writer, whose worker thread converts and encodes it while the next frames
+// render. Frames before `fromMs` are drawn (trails and particles build up as in the whole show) but not
+// kept.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/demo_app.h"
+#include "platform/gpu/device.h"
+#include "platform/video/video_writer.h"
+
+struct CaptureRequest {
+  std::string path;      // .mp4 or .mkv
+  int fps = 60;
+  int32_t fromMs = 0;    // the first frame; the show itself starts at env.startMs (<= fromMs)
+  int32_t toMs = 0;      // not included: frame i is at fromMs + i * 1000 / fps while that is before toMs
+  gpu::FrameDesc frame;  // size and samples of the rendered (and encoded) frames
+};
+
+// Where the time of a capture went.
+struct CaptureReport {
+  int64_t frames = 0;           // frames written
+  int64_t framesToWrite = 0;
+  bool silent = false;          // the soundtrack file was missing or empty: a video without sound
+  double seconds = 0;           // the whole capture, start-up and warm-up included
+  double loopSeconds = 0;       // from the first kept frame to the closed file
+  double renderSeconds = 0;     // the kept frames' drawing calls (OpenGL draws them on its own threads
+                                // afterwards: on llvmpipe that wait shows in collectSeconds)
+  double collectSeconds = 0;    // queueing the frame copies, waiting for them, copying them out
+  double pushWaitSeconds = 0;   // waiting for a free place in the writer's queue
+  double closeSeconds = 0;      // the encoder's last frames, the index, the rename
+  video::WriterStats writer;    // the worker's share: conversion, encoding, writing
+};
+
+enum class CaptureOutcome {
+  kWritten,  // the file is complete under its name
+  kRefused,  // the request was refused before anything was rendered (bad name, folder, range)
+  kFailed,   // something failed on the way; nothing is left under the name
+  kStopped,  // `stop` was set; nothing is left under the name
+};
+
+// Frames of a capture: fromMs + i * 1000 / fps for every i that stays before toMs.
+int64_t CaptureFrameCount(int32_t fromMs, int32_t toMs, int fps);
+int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps);
+
+// Runs a capture. `stop` is read once per frame; `progress(done, total, warmingUp)` is called after
+// every frame rendered. `error` gets one line for kRefused and kFailed.
+CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request, const std::atomic<bool>* stop,
+                       const std::function<void(int64_t, int64_t, bool)>& progress, CaptureReport* report,
+                       std::string* error);
+
+// The command: Ctrl-C and SIGTERM stop it, a progress bar on a terminal's stderr, one closing line.
+// Returns the exit code: 0 written, 2 refused, 1 failed, 130 stopped.
+int RunCapture(const ShowEnvironment& env, const CaptureRequest& request);
