@@ -17,9 +17,7 @@
 #include "platform/gpu/gl_api.h"
 #include "platform/gpu/gl_cache.h"
 #include "platform/gpu/gl_frame.h"
-#include "platform/gpu/gl_layer_fold.h"
 #include "platform/gpu/gl_programs.h"
-#include "platform/gpu/layer_fold.h"
 #include "platform/gpu/magnification.h"
 
 namespace gpu {
@@ -119,9 +117,7 @@ class GlTexture final : public TextureBase {
   }
 
   ~GlTexture() override {
-    if (link_->core == nullptr || name_ == 0) return;
-    link_->core->FinishPendingDraws();  // a held draw may still read it
-    glDeleteTextures(1, &name_);
+    if (link_->core != nullptr && name_ != 0) glDeleteTextures(1, &name_);
   }
 
   GLuint Name() const { return name_; }
@@ -157,7 +153,6 @@ class GlTexture final : public TextureBase {
 
   void LevelWritten(uint32_t level) override {
     if (link_->core == nullptr) return;
-    link_->core->FinishPendingDraws();  // a held draw reads the texels as they were
     const GlFormat f = FormatOf(GetFormat());
     glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, name_);
@@ -186,7 +181,6 @@ class GlVertexBuffer final : public VertexBufferBase {
 
   ~GlVertexBuffer() override {
     if (link_->core == nullptr) return;
-    link_->core->FinishPendingDraws();  // a held draw may still read it
     for (const Vao& v : vaos_) glDeleteVertexArrays(1, &v.name);
     glDeleteBuffers(1, &buffer_);
   }
@@ -338,8 +332,6 @@ class GlBackend final : public Backend {
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
     glEnable(GL_SCISSOR_TEST);                      // the viewport bounds every pixel written
     glActiveTexture(GL_TEXTURE0);
-    std::string passError;
-    layerPassUsable_ = layerPass_.Ready(&passError);  // without it every draw goes its own way
     if (glGetError() != GL_NO_ERROR) {
       if (error) *error = "OpenGL reported an error while setting up the device";
       return false;
@@ -348,7 +340,6 @@ class GlBackend final : public Backend {
   }
 
   bool SetFrame(const FrameDesc& desc, std::string* error) override {
-    FinishPendingDraws();
     auto frame = std::make_unique<GlFrame>();
     const bool made = frame->Create(desc, cache_, error);
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and binding changed either way
@@ -401,56 +392,8 @@ class GlBackend final : public Backend {
     return mesh;
   }
 
-  // Additive layers (layer_fold.h) are held back while they come one after another over the same
-  // texture, sampler, colour mask and viewport; the run is drawn as one summed pass when something else
-  // comes (a draw that is not such a layer, a clear, a present, a read, a resource changed or gone).
-  // A run of one is drawn as it came.
   void Draw(const DrawCall& call, const DeviceState& s, uint32_t dirty) override {
-    FoldLayer layer;
-    ProgramKey key;
-    const bool foldable = s.viewport.Width != 0 && s.viewport.Height != 0 && frame_->Layers() == 1 &&
-                          MakeFoldLayer(call, s, &layer, &key);
-    if (!run_.layers.empty()) {
-      if (foldable && run_.layers.size() < GlLayerPass::kMaxLayers && SameRun(*run_.state, s)) {
-        AddToRun(call, s, key, layer);
-        run_.dirtyAfter |= dirty;
-        return;
-      }
-      FinishPendingDraws();
-    }
     dirty_ |= dirty;
-    if (foldable && layerPassUsable_) {
-      // The first layer of a run: its vertices go up now, so that drawn alone it reads them as they are.
-      const uint32_t begin = call.startVertex * call.stride;
-      auto* vb = static_cast<GlVertexBuffer*>(call.vertexBuffer);
-      vertexBytes_ += vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
-      if (!run_.state) run_.state = std::make_unique<DeviceState>();
-      *run_.state = s;
-      run_.first = call;
-      run_.dirtyBefore = dirty_;
-      run_.dirtyAfter = 0;
-      run_.allMagnified = true;
-      AddToRun(call, s, key, layer);
-      return;
-    }
-    Execute(call, s, true);
-  }
-
-  void FinishPendingDraws() override {
-    if (run_.layers.empty()) return;
-    if (run_.layers.size() == 1) {
-      dirty_ = run_.dirtyBefore;
-      Execute(run_.first, *run_.state, false);
-      dirty_ = run_.dirtyAfter;
-    } else {
-      DrawLayerRun();
-      dirty_ = run_.dirtyBefore | run_.dirtyAfter | kDirtyBlend | kDirtyDepth | kDirtyRaster | kDirtyViewport;
-    }
-    run_.layers.clear();
-  }
-
-  // `uploadVertices` false: the vertex buffer already holds what the draw reads (a held draw).
-  void Execute(const DrawCall& call, const DeviceState& s, bool uploadVertices) {
     if (s.viewport.Width == 0 || s.viewport.Height == 0) return;
 
     // Vertex data.
@@ -460,9 +403,7 @@ class GlBackend final : public Backend {
       vao = static_cast<GlMesh*>(call.mesh)->vao;
     } else {
       const uint32_t begin = call.startVertex * call.stride;
-      if (uploadVertices) {
-        vertexBytes_ += vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
-      }
+      vertexBytes_ += vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
       vao = VaoFor(*vb, call.fvf, call.stride, call.layout);
     }
 
@@ -537,7 +478,6 @@ class GlBackend final : public Backend {
   }
 
   void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {
-    FinishPendingDraws();
     GLbitfield bits = 0;
     if (flags & CLEAR_TARGET) {
       const ColorValue c = UnpackArgb(color);
@@ -562,7 +502,6 @@ class GlBackend final : public Backend {
   }
 
   void Present() override {
-    FinishPendingDraws();
     if (!sink_.drawableSize) {
       // Headless: nothing swaps, and a swap is what ends a frame's work for the driver. Without this
       // flush llvmpipe keeps queueing frames, with every buffer they reference, and memory grows
@@ -581,7 +520,6 @@ class GlBackend final : public Backend {
   }
 
   std::vector<uint8_t> ReadFrame() override {
-    FinishPendingDraws();
     ResolveFrame();
     return frame_->Read();
   }
@@ -597,69 +535,6 @@ class GlBackend final : public Backend {
   void CountInto(DrawStats* stats) override { stats_ = stats; }
 
  private:
-  // A run of held additive layers: the first draw as it came (to draw it alone), the dirty groups before
-  // it and after it, and whether every layer only magnifies the texture.
-  struct LayerRun {
-    std::vector<FoldLayer> layers;
-    DrawCall first;
-    std::unique_ptr<DeviceState> state;
-    uint32_t dirtyBefore = 0, dirtyAfter = 0;
-    bool allMagnified = true;
-  };
-
-  // Whether a layer drawn under `b` joins a run begun under `a`: the same texture, sampler state, colour
-  // mask and viewport (the rest of what a layer draws with is the same for every layer).
-  static bool SameRun(const DeviceState& a, const DeviceState& b) {
-    const uint32_t sampling[] = {TSS_MINFILTER, TSS_MAGFILTER, TSS_MIPFILTER, TSS_ADDRESSU, TSS_ADDRESSV};
-    for (uint32_t t : sampling) {
-      if (a.tss0(t) != b.tss0(t)) return false;
-    }
-    const Viewport &va = a.viewport, &vb = b.viewport;
-    return a.textures[0] == b.textures[0] && a.rs(RS_COLORWRITEENABLE) == b.rs(RS_COLORWRITEENABLE) &&
-           va.X == vb.X && va.Y == vb.Y && va.Width == vb.Width && va.Height == vb.Height;
-  }
-
-  void AddToRun(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const FoldLayer& layer) {
-    run_.layers.push_back(layer);
-    if (run_.allMagnified) {
-      const auto* texture = static_cast<const TextureBase*>(s.textures[0]);
-      run_.allMagnified = texture->Levels() == 1 || DrawMagnifiesTexture(call, s, key, *texture);
-    }
-  }
-
-  // The held layers as one pass over the part of the viewport they reach.
-  void DrawLayerRun() {
-    const DeviceState& s = *run_.state;
-    cache_.UseProgram(layerPass_.Program(static_cast<int>(run_.layers.size())));
-    ApplyBlend(s);
-    cache_.Toggle(GL_DEPTH_TEST, false, cache_.depthTest);
-    cache_.Toggle(GL_CULL_FACE, false, cache_.cull);
-    cache_.SetPolygonMode(GL_FILL);
-    ApplyViewport(s.viewport);
-    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    for (const FoldLayer& l : run_.layers) {
-      left = std::min(left, l.left), top = std::min(top, l.top);
-      right = std::max(right, l.right), bottom = std::max(bottom, l.bottom);
-    }
-    // Pixel x covers screen x - 0.5 .. x + 0.5; one pixel more each way.
-    const float vx = static_cast<float>(s.viewport.X), vy = static_cast<float>(s.viewport.Y);
-    const float x0 = std::clamp(std::floor(left) - 1.0f, vx, vx + static_cast<float>(s.viewport.Width));
-    const float y0 = std::clamp(std::floor(top) - 1.0f, vy, vy + static_cast<float>(s.viewport.Height));
-    const float x1 = std::clamp(std::ceil(right) + 2.0f, vx, vx + static_cast<float>(s.viewport.Width));
-    const float y1 = std::clamp(std::ceil(bottom) + 2.0f, vy, vy + static_cast<float>(s.viewport.Height));
-    if (x1 <= x0 || y1 <= y0) return;
-    cache_.SetScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLint>(x1 - x0),
-                      static_cast<GLint>(y1 - y0));
-    const auto* texture = static_cast<GlTexture*>(s.textures[0]);
-    cache_.BindTexture(texture->Name());
-    cache_.BindSampler(SamplerFor(s, run_.allMagnified));
-    cache_.BindVao(layerPass_.Vao());
-    frame_->Bind();
-    layerPass_.Draw(run_.layers.data(), static_cast<int>(run_.layers.size()));
-    uniformUploads_ += 1;
-    PublishCounts();
-  }
-
   GLuint VaoFor(GlVertexBuffer& vb, uint32_t fvf, uint32_t stride, const FvfLayout& layout) {
     for (const auto& v : vb.Vaos()) {
       if (v.fvf == fvf && v.stride == stride) return v.name;
@@ -924,9 +799,6 @@ class GlBackend final : public Backend {
   GlCache cache_;
   DrawStats* stats_ = nullptr;
   uint64_t uniformUploads_ = 0, vertexBytes_ = 0;
-  LayerRun run_;
-  GlLayerPass layerPass_;
-  bool layerPassUsable_ = true;
 };
 
 }  // namespace
