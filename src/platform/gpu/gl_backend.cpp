@@ -19,7 +19,6 @@
 #include "platform/gpu/gl_frame.h"
 #include "platform/gpu/gl_programs.h"
 #include "platform/gpu/magnification.h"
-#include "platform/gpu/mesh_chunks.h"
 
 namespace gpu {
 namespace {
@@ -245,7 +244,6 @@ class GlMesh final : public MeshBase {
     glDeleteBuffers(1, &ibo);
   }
   GLuint vao = 0, vbo = 0, ibo = 0;
-  std::vector<MeshChunk> chunks;  // every subset cut into chunks, for leaving out what is off screen
 };
 
 // Attribute pointers for a vertex layout over the bound GL_ARRAY_BUFFER.
@@ -401,7 +399,6 @@ class GlBackend final : public Backend {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
                  g.indices.data(), GL_STATIC_DRAW);
     SetAttributes(layout, layout.stride);
-    mesh->chunks = CutMeshIntoChunks(g, layout.stride);
     return mesh;
   }
 
@@ -542,28 +539,11 @@ class GlBackend final : public Backend {
     const GLenum mode = PrimitiveMode(call.type);
     const GLsizei layers = static_cast<GLsizei>(frame_->Layers());  // one instance per sample layer
     if (call.mesh != nullptr) {
-      // Only the chunks of the subset that can reach the viewport are drawn (mesh_chunks.h).
-      ViewVolume view;
-      view.toClip = m3d::Multiply(m3d::Multiply(s.transforms[kTransformSlotWorld], s.transforms[kTransformSlotView]),
-                                  s.transforms[kTransformSlotProjection]);
-      view.shiftX = 1.0 / static_cast<double>(s.viewport.Width);
-      view.shiftY = 1.0 / static_cast<double>(s.viewport.Height);
-      view.margin = 8.0 / static_cast<double>(std::min(s.viewport.Width, s.viewport.Height));  // four pixels
-      view.depthClipped = s.rs(RS_CLIPPING) != 0;
-      VisibleRanges(static_cast<GlMesh*>(call.mesh)->chunks, call.firstIndex, call.vertexCount, view, &ranges_);
-      rangeCounts_.clear();
-      rangeStarts_.clear();
-      for (const IndexRange& r : ranges_) {
-        rangeCounts_.push_back(static_cast<GLsizei>(r.indexCount));
-        rangeStarts_.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(r.firstIndex) * sizeof(uint32_t)));
-      }
-      if (layers == 1 && !ranges_.empty()) {
-        glMultiDrawElements(mode, rangeCounts_.data(), GL_UNSIGNED_INT, rangeStarts_.data(),
-                            static_cast<GLsizei>(ranges_.size()));
+      const auto* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t));
+      if (layers == 1) {
+        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first);
       } else {
-        for (size_t i = 0; i < ranges_.size(); ++i) {
-          glDrawElementsInstanced(mode, rangeCounts_[i], GL_UNSIGNED_INT, rangeStarts_[i], layers);
-        }
+        glDrawElementsInstanced(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first, layers);
       }
     } else {
       if (layers == 1) {
@@ -954,10 +934,6 @@ class GlBackend final : public Backend {
   uint64_t uniformUploads_ = 0, vertexBytes_ = 0;
   std::vector<Held> held_;  // the first heldCount_ are held (the rest keep their storage)
   size_t heldCount_ = 0;
-  // A mesh draw's index ranges left after the chunks off screen (kept between draws).
-  std::vector<IndexRange> ranges_;
-  std::vector<GLsizei> rangeCounts_;
-  std::vector<const void*> rangeStarts_;
 };
 
 }  // namespace
