@@ -4,7 +4,7 @@
 #include "platform/math/crt_random.h"
 #include "render/toolkit.h"
 
-std::vector<Particle>& Rain::Table() {
+ParticleTable& Rain::Table() {
   if (particles.empty()) particles.resize(kParticles);
   return particles;
 }
@@ -12,7 +12,7 @@ std::vector<Particle>& Rain::Table() {
 void Rain::SpawnParticles(int first, int count, float centreX, float topY, float centreZ, float extentX,
                           float extentZ, float floorY, float size, float fallSpeed) {
   if (count <= 0) return;
-  std::vector<Particle>& table = Table();
+  ParticleTable& table = Table();
   if (!rain::RangeInTable(first, count, static_cast<int>(table.size()))) return;  // refused whole
   for (int i = first; i < first + count; ++i) {
     // Four numbers per particle, in this order; the fourth is drawn and not used.
@@ -40,7 +40,7 @@ void Rain::SpawnParticles(int first, int count, float centreX, float topY, float
 }
 
 void Rain::UpdateParticles(Toolkit& toolkit, int first, int count, float step) {
-  std::vector<Particle>& table = Table();
+  ParticleTable& table = Table();
   if (count > 0 && !rain::RangeInTable(first, count, static_cast<int>(table.size()))) return;  // refused whole
   for (int i = first; i < first + count; ++i) {
     Particle& p = table[static_cast<size_t>(i)];

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 class Toolkit;
@@ -38,6 +41,35 @@ struct Particle {
 
 constexpr int kParticles = 600000;
 
+// The table's storage: memory the system hands over zeroed (a large calloc maps fresh pages), with
+// particles left as that memory holds them, all bits zero, which is Particle{}. The 36 MB table then
+// costs no writes at start-up; only the particles the show moves are ever touched.
+template <typename T>
+struct ZeroedStorage {
+  using value_type = T;
+  ZeroedStorage() = default;
+  template <typename U>
+  ZeroedStorage(const ZeroedStorage<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) std::abort();  // out of memory: nothing in the show recovers from that
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  // Made without arguments: left as allocated (zero).
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedStorage<U>&) const {
+    return true;
+  }
+};
+using ParticleTable = std::vector<Particle, ZeroedStorage<Particle>>;
+
 class Rain {
  public:
   // Places particles first .. first + count - 1 at random over the emitter (four draws of the shared
@@ -49,13 +81,13 @@ class Rain {
   void UpdateParticles(Toolkit& toolkit, int first, int count, float step);
 
   // The table: kParticles particles, all zero until spawned (empty until its first use).
-  const std::vector<Particle>& Particles() const { return particles; }
+  const ParticleTable& Particles() const { return particles; }
   // Particle i of the table, for tests that place one by hand.
   Particle& ParticleAt(int i) { return Table()[static_cast<size_t>(i)]; }
 
  private:
   // The table is allocated at its first use (the loading sequence's spawn), all zero.
-  std::vector<Particle>& Table();
+  ParticleTable& Table();
 
-  std::vector<Particle> particles;
+  ParticleTable particles;
 };

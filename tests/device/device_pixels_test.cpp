@@ -861,4 +861,49 @@ TEST_F(GlDeviceTest, PresentCopiesTheFrameAndKeepsIt) {
 }
 
 }  // namespace
+
+// ---- additive draws held back and drawn once for their identical copies ----
+
+// Each additive pass is stored in 8 bits before the next adds to it: a lit colour of 0.1003 (25.6 levels)
+// adds 26 each time it is drawn, whichever draws come between and whether the backend draws its copies
+// as one. Other draws between copies keep their place.
+TEST_F(GlDeviceTest, IdenticalAdditiveDrawsAddTheirStoredColourEachTime) {
+  auto emissive = [](float e) {
+    Material m;
+    m.Diffuse = {0, 0, 0, 1};
+    m.Emissive = {e, e, e, 1};
+    return m;
+  };
+  const struct {
+    const char* what;
+    std::vector<float> draws;  // emissive level per draw, additive; negative: an opaque draw of -level
+    int expected;
+  } cases[] = {
+      {"copies around another draw", {0.1003f, 0.2f, 0.1003f, 0.1003f}, 3 * 26 + 51},
+      {"copies saturate", {0.9f, 0.9f}, 255},
+      {"an opaque draw between copies", {0.1003f, -0.2f, 0.1003f}, 51 + 26},
+      {"one draw", {0.1003f}, 26},
+  };
+  ShowCamera();
+  dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 400));
+  dev->SetRenderState(RS_ZENABLE, 0);
+  dev->SetRenderState(RS_AMBIENT, 0);
+  dev->SetTexture(0, WhitePicture());
+  dev->SetVertexShader(kQuadFvf);
+  dev->SetStreamSource(0, Buffer(ToolkitSquare(), kQuadFvf), sizeof(QuadVertex));  // copies: the same buffer
+  for (const auto& c : cases) {
+    ClearTo(0xFF000000);
+    for (float level : c.draws) {
+      dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+      dev->SetRenderState(RS_SRCBLEND, BLEND_ONE);
+      dev->SetRenderState(RS_DESTBLEND, level < 0 ? BLEND_ZERO : BLEND_ONE);
+      dev->SetMaterial(emissive(level < 0 ? -level : level));
+      ASSERT_EQ(dev->DrawPrimitive(PT_TRIANGLELIST, 0, 2), S_OK);
+    }
+    Reread();
+    EXPECT_RGB_NEAR(At(400, 300), c.expected, c.expected, c.expected, 0) << c.what;
+    EXPECT_RGB_NEAR(At(0, 0), c.expected, c.expected, c.expected, 0) << c.what;
+  }
+}
+
 }  // namespace devtest

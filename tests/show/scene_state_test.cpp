@@ -48,7 +48,7 @@ TEST(SceneState, LoadingSpawnsTheFirstTwentyThousandParticles) {
   const m3d::CrtRandom before = m3d::SharedRandom();
   show.show.SpawnLoadingParticles();
   EXPECT_EQ(testshow::DrawsSince(before, 90000), 80000);
-  const std::vector<Particle>& particles = show.state.rain.Particles();
+  const ParticleTable& particles = show.state.rain.Particles();
   EXPECT_EQ(particles[19999].topY, 1000.0f);
   EXPECT_EQ(particles[19999].floorY, 0.0f);
   EXPECT_EQ(particles[19999].size, 1.5f);

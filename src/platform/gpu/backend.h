@@ -169,6 +169,8 @@ class Backend {
   virtual std::vector<DrawRecord> TakeDrawRecords() { return {}; }
   // A texture, buffer or mesh of this backend was destroyed (its names may be reused).
   virtual void ResourceGone() {}
+  // Carries out every draw the backend still holds back (before a resource it may read changes or goes).
+  virtual void FinishPendingDraws() {}
   // Where the backend keeps its own counters (the device's stats, which outlive no backend).
   virtual void CountInto(DrawStats* stats) {}
 };

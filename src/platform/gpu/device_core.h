@@ -78,6 +78,7 @@ class DeviceCore final : public Device {
   void ForgetTexture(const Texture* texture);
   void ForgetVertexBuffer(const VertexBuffer* vb);
   void ForgetMesh(const Mesh* mesh);
+  void FinishPendingDraws() { backend_->FinishPendingDraws(); }
 
  private:
   enum class Kind : uint8_t {

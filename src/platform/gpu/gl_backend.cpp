@@ -118,7 +118,9 @@ class GlTexture final : public TextureBase {
   }
 
   ~GlTexture() override {
-    if (link_->core != nullptr && name_ != 0) glDeleteTextures(1, &name_);
+    if (link_->core == nullptr || name_ == 0) return;
+    link_->core->FinishPendingDraws();  // a held draw may still read it
+    glDeleteTextures(1, &name_);
   }
 
   GLuint Name() const { return name_; }
@@ -154,6 +156,7 @@ class GlTexture final : public TextureBase {
 
   void LevelWritten(uint32_t level) override {
     if (link_->core == nullptr) return;
+    link_->core->FinishPendingDraws();  // a held draw reads the texels as they were
     const GlFormat f = FormatOf(GetFormat());
     glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, name_);
@@ -182,6 +185,7 @@ class GlVertexBuffer final : public VertexBufferBase {
 
   ~GlVertexBuffer() override {
     if (link_->core == nullptr) return;
+    link_->core->FinishPendingDraws();  // a held draw may still read it
     for (const Vao& v : vaos_) glDeleteVertexArrays(1, &v.name);
     glDeleteBuffers(1, &buffer_);
   }
@@ -216,6 +220,11 @@ class GlVertexBuffer final : public VertexBufferBase {
   }
 
   void MarkUsed() { usedSinceUpload_ = true; }
+
+  // Whether a draw reading [begin, end) needs bytes copied first.
+  bool NeedsUpload(uint32_t begin, uint32_t end) const {
+    return std::max(begin, DirtyBegin()) < std::min(end, DirtyEnd());
+  }
 
  private:
   static constexpr uint32_t kMinStorage = 4096;
@@ -342,6 +351,7 @@ class GlBackend final : public Backend {
   }
 
   bool SetFrame(const FrameDesc& desc, std::string* error) override {
+    FinishPendingDraws();
     copies_.Clear();
     auto frame = std::make_unique<GlFrame>();
     const bool made = frame->Create(desc, cache_, error);
@@ -395,8 +405,71 @@ class GlBackend final : public Backend {
     return mesh;
   }
 
+  // Additive draws (blend ONE, ONE, add, no depth test) each add to the frame a colour that does not
+  // depend on it, and saturating sums of non-negative 8-bit values do not depend on their order. So
+  // while such draws come one after another they are held back, and when something else comes (another
+  // draw, a clear, a present, a read, a resource changed or gone) each different one is drawn once, in
+  // the order of its first copy, standing for all its identical copies (REPEAT in the program: the
+  // colour as the frame would store it, times their number). Without copies the draws go out as they
+  // came.
   void Draw(const DrawCall& call, const DeviceState& s, uint32_t dirty) override {
+    const bool additive = AdditiveDraw(s);
+    if (heldCount_ != 0) {
+      if (additive && heldCount_ < kMaxHeld && !NeedsUpload(call)) {
+        Hold(call, s, dirty);
+        return;
+      }
+      FinishPendingDraws();
+    }
     dirty_ |= dirty;
+    if (additive) {
+      // The first of a run: its vertices go up now; the draws that join it need no upload.
+      if (call.mesh == nullptr) {
+        const uint32_t begin = call.startVertex * call.stride;
+        vertexBytes_ += static_cast<GlVertexBuffer*>(call.vertexBuffer)
+                            ->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
+      }
+      Hold(call, s, dirty_);
+      dirty_ = 0;
+      return;
+    }
+    Execute(call, s, true, 1);
+  }
+
+  void FinishPendingDraws() override {
+    if (heldCount_ == 0) return;
+    // Copies: each held draw's first identical one.
+    bool copies = false;
+    for (size_t i = 0; i < heldCount_; ++i) {
+      Held& h = held_[i];
+      h.firstCopy = i;
+      for (size_t j = 0; j < i; ++j) {
+        if (held_[j].firstCopy == j && SameDraw(held_[j], h)) {
+          h.firstCopy = j;
+          copies = true;
+          break;
+        }
+      }
+    }
+    const uint32_t keyChange = copies ? uint32_t{kDirtyShaderKey} : 0u;
+    uint32_t pending = 0;  // groups changed since the last draw that went out
+    for (size_t i = 0; i < heldCount_; ++i) {
+      const Held& h = held_[i];
+      pending |= h.dirty;
+      if (h.firstCopy != i) continue;
+      uint32_t repeat = 0;
+      for (size_t j = i; j < heldCount_; ++j) repeat += held_[j].firstCopy == i ? 1u : 0u;
+      dirty_ |= pending | keyChange;
+      pending = 0;
+      Execute(h.call, h.state, false, repeat);
+    }
+    dirty_ |= pending | keyChange;
+    heldCount_ = 0;
+  }
+
+  // `uploadVertices` false: the vertex buffer already holds what the draw reads (a held draw). `repeat`:
+  // the number of identical additive draws this one stands for.
+  void Execute(const DrawCall& call, const DeviceState& s, bool uploadVertices, uint32_t repeat) {
     if (s.viewport.Width == 0 || s.viewport.Height == 0) return;
 
     // Vertex data.
@@ -406,13 +479,16 @@ class GlBackend final : public Backend {
       vao = static_cast<GlMesh*>(call.mesh)->vao;
     } else {
       const uint32_t begin = call.startVertex * call.stride;
-      vertexBytes_ += vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
+      if (uploadVertices) {
+        vertexBytes_ += vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
+      }
       vao = VaoFor(*vb, call.fvf, call.stride, call.layout);
     }
 
     // Program.
     if ((dirty_ & kDirtyShaderKey) || program_ == nullptr || call.fvf != programFvf_) {
-      const ProgramKey key = ProgramKey::From(s, call.layout, frame_->Layers());
+      ProgramKey key = ProgramKey::From(s, call.layout, frame_->Layers());
+      key.repeat = repeat > 1;
       if (program_ == nullptr || key.Pack() != program_->key.Pack()) {
         std::string error;
         GlProgram* p = programs_.Get(key, &error);
@@ -428,6 +504,10 @@ class GlBackend final : public Backend {
     cache_.UseProgram(program_->id);
     BumpVersions(dirty_);
     UploadUniforms(*program_, s);
+    if (program_->key.repeat) {
+      glUniform1f(program_->repeat, static_cast<float>(repeat));
+      ++uniformUploads_;
+    }
 
     // Fixed state.
     if (dirty_ & kDirtyBlend) ApplyBlend(s);
@@ -481,6 +561,7 @@ class GlBackend final : public Backend {
   }
 
   void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {
+    FinishPendingDraws();
     GLbitfield bits = 0;
     if (flags & CLEAR_TARGET) {
       const ColorValue c = UnpackArgb(color);
@@ -505,6 +586,7 @@ class GlBackend final : public Backend {
   }
 
   void Present() override {
+    FinishPendingDraws();
     if (!sink_.drawableSize) {
       // Headless: nothing swaps, and a swap is what ends a frame's work for the driver. Without this
       // flush llvmpipe keeps queueing frames, with every buffer they reference, and memory grows
@@ -523,12 +605,14 @@ class GlBackend final : public Backend {
   }
 
   std::vector<uint8_t> ReadFrame() override {
+    FinishPendingDraws();
     ResolveFrame();
     return frame_->Read();
   }
 
   bool QueueFrameCopy() override {
     if (copies_.Queued() == GlFrameCopies::kSlots) return false;
+    FinishPendingDraws();  // the copy holds every draw of the frame
     ResolveFrame();
     return copies_.Queue(*frame_);
   }
@@ -546,6 +630,56 @@ class GlBackend final : public Backend {
   void CountInto(DrawStats* stats) override { stats_ = stats; }
 
  private:
+  // A held additive draw: the call and state it came with, the groups changed since the draw before
+  // it, and the first held draw it is a copy of (itself when none).
+  struct Held {
+    DrawCall call;
+    DeviceState state;
+    uint32_t dirty = 0;
+    size_t firstCopy = 0;
+  };
+  static constexpr size_t kMaxHeld = 32;
+
+  bool AdditiveDraw(const DeviceState& s) const {
+    if (frame_->Layers() != 1 || s.viewport.Width == 0 || s.viewport.Height == 0) return false;
+    if (s.rs(RS_ALPHABLENDENABLE) == 0 || s.rs(RS_SRCBLEND) != BLEND_ONE || s.rs(RS_DESTBLEND) != BLEND_ONE) {
+      return false;
+    }
+    const uint32_t op = s.rs(RS_BLENDOP);
+    return (op < 2 || op > 5) && s.rs(RS_ZENABLE) == ZB_FALSE;  // every other operation adds
+  }
+
+  // Whether the draw reads vertex bytes not yet in its buffer (it would change what held draws read).
+  static bool NeedsUpload(const DrawCall& call) {
+    if (call.mesh != nullptr) return false;
+    const uint32_t begin = call.startVertex * call.stride;
+    return static_cast<GlVertexBuffer*>(call.vertexBuffer)
+        ->NeedsUpload(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
+  }
+
+  void Hold(const DrawCall& call, const DeviceState& s, uint32_t dirty) {
+    if (held_.size() <= heldCount_) held_.resize(heldCount_ + 1);
+    Held& h = held_[heldCount_++];
+    h.call = call;
+    h.state = s;
+    h.dirty = dirty;
+  }
+
+  // The same draw: the same vertices and every state equal (so the same pixels to the bit).
+  static bool SameDraw(const Held& a, const Held& b) {
+    const DrawCall &x = a.call, &y = b.call;
+    if (x.type != y.type || x.primitiveCount != y.primitiveCount || x.vertexCount != y.vertexCount ||
+        x.fvf != y.fvf || x.vertexBuffer != y.vertexBuffer || x.stride != y.stride || x.startVertex != y.startVertex ||
+        x.mesh != y.mesh || x.firstIndex != y.firstIndex) {
+      return false;
+    }
+    const DeviceState &s = a.state, &t = b.state;
+    auto same = [](const auto& u, const auto& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+    return s.renderStates == t.renderStates && s.stageStates == t.stageStates && same(s.transforms, t.transforms) &&
+           same(s.material, t.material) && same(s.lights, t.lights) && s.lightEnabled == t.lightEnabled &&
+           s.viewport == t.viewport && s.textures == t.textures;
+  }
+
   GLuint VaoFor(GlVertexBuffer& vb, uint32_t fvf, uint32_t stride, const FvfLayout& layout) {
     for (const auto& v : vb.Vaos()) {
       if (v.fvf == fvf && v.stride == stride) return v.name;
@@ -812,6 +946,8 @@ class GlBackend final : public Backend {
   GlCache cache_;
   DrawStats* stats_ = nullptr;
   uint64_t uniformUploads_ = 0, vertexBytes_ = 0;
+  std::vector<Held> held_;  // the first heldCount_ are held (the rest keep their storage)
+  size_t heldCount_ = 0;
 };
 
 }  // namespace

@@ -104,6 +104,7 @@ uint64_t ProgramKey::Pack() const {
   put(alphaFunc, 4);
   put(flat, 1);
   put(layers == 8 ? 3 : layers == 4 ? 2 : layers == 2 ? 1 : 0, 2);
+  put(repeat, 1);
   return k;
 }
 
@@ -201,6 +202,7 @@ std::string ProgramKey::Defines() const {
   d += std::string("#define ALPHA_PASSES(a, r) (") + AlphaComparison(alphaFunc) + ")\n";
   def("FLAT_SHADING", flat);
   def("LAYERS", layers);
+  def("REPEAT", repeat);
   return d;
 }
 
@@ -264,6 +266,7 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   program->tfactor = glGetUniformLocation(id, "uTFactor");
   program->layerShift = glGetUniformLocation(id, "uLayerShift");
   program->layerMask = glGetUniformLocation(id, "uLayerMask");
+  program->repeat = glGetUniformLocation(id, "uRepeat");
   GLint sampler = glGetUniformLocation(id, "uTexture0");
   if (sampler >= 0) {
     glUseProgram(id);

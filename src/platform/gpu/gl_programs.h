@@ -37,6 +37,7 @@ struct ProgramKey {
   uint8_t alphaFunc = 0;  // 0: no alpha test
   bool flat = false;
   uint8_t layers = 1;  // sample layers drawn by one instanced draw (gl_frame.h): 1, 2, 4 or 8
+  bool repeat = false;  // one draw for several identical additive ones (set by the backend, not the state)
 
   uint64_t Pack() const;
   // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture) into a
@@ -69,7 +70,7 @@ struct GlProgram {
   ProgramKey key;
   GLint world = -1, view = -1, projection = -1, normalMatrix = -1, viewportMap = -1, material = -1, ambient = -1,
         lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1,
-        layerShift = -1, layerMask = -1;
+        layerShift = -1, layerMask = -1, repeat = -1;
   uint32_t versions[kUniformGroupCount] = {};
   GlProgram() = default;
   GlProgram(const GlProgram&) = delete;
