@@ -18,6 +18,8 @@
 //   RANGE_FOG           per-vertex fog by distance from the eye instead of depth
 //   ALPHA_TEST          alpha test; ALPHA_PASSES(a, ref) is the comparison
 //   FLAT_SHADING        the first vertex's colour for the whole triangle
+//   PACKED_COLOR_ORDER  the swizzle that puts a packed vertex colour in r, g, b, a order (set by the
+//                       language prelude, which comes first)
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[] = R"glsl(
@@ -31,7 +33,8 @@ extern const char kFixedFunctionGlsl[] = R"glsl(
 
 layout(location = 0) in vec4 aPosition;  // x, y, z (w = 1) or screen x, y, z, rhw
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aDiffuse;   // the packed colour, channels in r, g, b, a order
+layout(location = 2) in vec4 aPackedDiffuse;  // the packed colour as the context hands it over
+#define aDiffuse (aPackedDiffuse.PACKED_COLOR_ORDER)  // channels in r, g, b, a order
 layout(location = 3) in vec2 aTexCoord;
 
 // Matrices are uploaded exactly as the row-vector device stores them, so in GLSL's column-major

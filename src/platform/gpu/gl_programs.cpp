@@ -1,5 +1,6 @@
 #include "platform/gpu/gl_programs.h"
 
+#include <cstring>
 #include <vector>
 
 namespace gpu {
@@ -69,6 +70,17 @@ GLuint CompileStage(GLenum type, const std::string& source, std::string* error) 
     return 0;
   }
   return shader;
+}
+
+// What goes before the defines: the language version of the context, and how it hands over a packed
+// vertex colour. A desktop context reads the bytes B, G, R, A of a GL_BGRA attribute as r, g, b, a; an
+// OpenGL ES context (WebGL 2) reads them in memory order, so the shader reorders them.
+std::string ShadingLanguagePrelude() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+  if (version != nullptr && std::strstr(version, "GLSL ES") != nullptr) {
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\n#define PACKED_COLOR_ORDER bgra\n";
+  }
+  return "#version 330 core\n#define PACKED_COLOR_ORDER rgba\n";
 }
 
 }  // namespace
@@ -196,7 +208,7 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   auto it = programs_.find(packed);
   if (it != programs_.end()) return it->second.get();
 
-  const std::string header = "#version 330 core\n" + key.Defines();
+  const std::string header = ShadingLanguagePrelude() + key.Defines();
   GLuint vs = CompileStage(GL_VERTEX_SHADER, header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl, error);
   if (vs == 0) return nullptr;
   GLuint fs = CompileStage(GL_FRAGMENT_SHADER, header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
