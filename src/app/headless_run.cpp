@@ -29,9 +29,8 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error) {
   if (!gl_->Create(error)) return false;
   device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
   if (!device_) return false;
-  fps_ = fps > 0 ? fps : 60;
   clockMs_ = env.startMs;
-  frameIndex_ = 0;
+  steps_ = VirtualSteps(env.startMs, fps);
   env.virtualClockMs = &clockMs_;
   env.playAudio = false;
   app_ = std::make_unique<DemoApp>(*device_, env);
@@ -43,18 +42,10 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error) {
 }
 
 void HeadlessShow::RunTo(int32_t ms) {
-  const int32_t start = app_->env.startMs;
-  for (;;) {
-    const int64_t t = start + frameIndex_ * 1000 / fps_;
-    if (t >= ms) break;
-    clockMs_ = static_cast<int32_t>(t);
+  for (int32_t t = 0; steps_.Next(ms, &t);) {
+    clockMs_ = t;
     app_->RenderFrame();
-    ++frameIndex_;
   }
-  clockMs_ = ms;
-  app_->RenderFrame();
-  // The grid frame that falls exactly on `ms` has just been drawn.
-  if (start + frameIndex_ * 1000 / fps_ == ms) ++frameIndex_;
 }
 
 void HeadlessShow::RenderFrameAt(int32_t ms) {

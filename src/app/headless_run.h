@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/demo_app.h"
+#include "app/virtual_steps.h"
 
 class HeadlessGl;
 
@@ -34,8 +35,7 @@ class HeadlessShow {
   std::unique_ptr<gpu::Device> device_;
   std::unique_ptr<DemoApp> app_;
   int32_t clockMs_ = 0;
-  int fps_ = 60;
-  int64_t frameIndex_ = 0;
+  VirtualSteps steps_{0, 60};
 };
 
 // Writes 8-bit RGB pixels (top row first) as a PNG, through a temporary file and a rename.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/demo_app.h"
+#include "platform/math/decimal.h"
 #include "show/show_math.h"
 
 namespace camera {
@@ -201,7 +202,7 @@ class KeyReader {
     }
     if (tooLong) return false;
     float value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto result = m3d::ParseFloat(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
     *out = value;
     return true;
