@@ -8,9 +8,17 @@ mode=${1:-run}
 packages=(build-essential cmake pkg-config
   libsdl2-dev libmpg123-dev libmp3lame-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
-  libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri)
+  libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache)
+  packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache
+    clang-14 libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
+  # The web build and its tests (scripts/build-web.sh, scripts/ci/web.sh). A command already on the PATH
+  # (Node.js from elsewhere, with its own npm) counts as installed.
+  tools=(emcc:emscripten chromium:chromium node:nodejs npm:npm)
+  for t in "${tools[@]}"; do
+    command -v "${t%%:*}" >/dev/null || packages+=("${t#*:}")
+  done
 fi
 
 missing=()

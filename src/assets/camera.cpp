@@ -3,10 +3,10 @@
 
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "app/demo_app.h"
+#include "platform/file/data_file.h"
 #include "platform/math/decimal.h"
 #include "show/show_math.h"
 
@@ -278,19 +278,20 @@ m3d::Mat4 PoseViewMatrix(float x, float y, float z, float rxDeg, float ryDeg, fl
 
 }  // namespace camera
 
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
-
 void DemoApp::LoadCameraPaths(const char* fileName) {
   ++filesTried;
-  std::string path;
-  std::unique_ptr<std::FILE, FileCloser> file;
-  if (ResolveDataPath(fileName, &path)) file.reset(std::fopen(path.c_str(), "r"));
+  // A name outside the data directory, or a file that is not a readable regular file within the
+  // size limit, cannot be opened.
+  std::string path, error;
+  datafile::File file;
+  if (!ResolveDataPath(fileName, &path)) {
+    error = "name outside the data directory";
+  } else {
+    file = datafile::OpenDataFile(path, &error);
+  }
   if (!file) {
-    ReportLoadProblem(std::string("camera keys ") + fileName + ": not found; the camera stays still");
+    ReportLoadProblem(std::string("camera keys ") + (fileName ? fileName : "(null)") + ": " + error +
+                      "; the camera stays still");
     RecordMissingFile(fileName);
     return;
   }

@@ -5,32 +5,20 @@
 
 #include "app/demo_app.h"
 #include "platform/audio/soundtrack.h"
-
-namespace {
-constexpr long kMaxSoundtrackBytes = 256L * 1024 * 1024;
-}
+#include "platform/file/data_file.h"
 
 void DemoApp::StartSoundtrack(const char* path) {
   // Read the whole file into one block; the music plays from memory.
-  std::string fullPath;
+  std::string fullPath, readError;
   soundtrackBuffer.clear();
-  if (ResolveDataPath(path, &fullPath)) {
-    if (FILE* f = std::fopen(fullPath.c_str(), "rb")) {
-      long length = -1;
-      if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-      if (length > 0 && length <= kMaxSoundtrackBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-        soundtrackBuffer.resize(static_cast<size_t>(length));
-        if (std::fread(soundtrackBuffer.data(), static_cast<size_t>(length), 1, f) != 1) soundtrackBuffer.clear();
-      }
-      std::fclose(f);
-    }
-  }
+  if (ResolveDataPath(path, &fullPath)) datafile::ReadDataFile(fullPath, &soundtrackBuffer, &readError);
 
   soundtrackStarted = true;
   clockStartNs = audio::MonotonicNs();
   if (env.virtualClockMs != nullptr || !env.playAudio) return;
   if (soundtrackBuffer.empty()) {
-    ReportLoadProblem(std::string("soundtrack ") + path + " not found; the show runs silent");
+    const char* reason = fullPath.empty() ? "name outside the data directory" : readError.empty() ? "empty file" : readError.c_str();
+    ReportLoadProblem(std::string("soundtrack ") + path + ": " + reason + "; the show runs silent");
     return;
   }
   std::string error;

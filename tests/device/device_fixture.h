@@ -20,7 +20,7 @@ namespace devtest {
 
 using namespace gpu;
 
-constexpr int kW = kFrameWidth, kH = kFrameHeight;
+constexpr int kW = kFrameWidth, kH = kFrameHeight;  // the default frame
 
 // The layouts the show draws with.
 struct QuadVertex {  // 0x142
@@ -50,6 +50,12 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 
 inline uint32_t Argb(int a, int r, int g, int b) {
   return (uint32_t(a & 0xFF) << 24) | (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) | uint32_t(b & 0xFF);
+}
+// A float as the bits of a render-state value.
+inline uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
 }
 inline int To8(double v) { return static_cast<int>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0)); }
 
@@ -84,8 +90,23 @@ class GlDeviceTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(gl_, nullptr) << "no headless OpenGL context: " << glError_;
+    UseFrame(InitialFrame());
+  }
+
+  // Makes the suite's context current again after a test used a context of its own.
+  static void RestoreContext() { gl_->MakeCurrent(); }
+
+  // The frame of the device each test starts with.
+  virtual FrameDesc InitialFrame() const { return FrameDesc{}; }
+
+  // Replaces the device with one drawing into `frame` (objects made so far go with the old one).
+  void UseFrame(const FrameDesc& frame) {
+    buffers_.clear();
+    textures_.clear();
+    dev.reset();
+    frame_.clear();
     std::string error;
-    dev = CreateGlDevice(PresentSink{}, &error);
+    dev = CreateGlDevice(PresentSink{}, &error, frame);
     ASSERT_NE(dev, nullptr) << error;
   }
 
@@ -139,12 +160,18 @@ class GlDeviceTest : public ::testing::Test {
     dev->SetTransform(TS_VIEW, m3d::Identity());
   }
 
+  // A pixel of the frame as read at the first call after a Reread.
   Rgb At(int x, int y) {
-    if (frame_.empty()) frame_ = dev->ReadFrame();
-    const size_t i = (size_t(y) * kW + x) * 3;
+    if (frame_.empty()) {
+      frame_ = dev->ReadFrame();
+      frameWidth_ = dev->GetFrame().width;
+    }
+    const size_t i = (size_t(y) * frameWidth_ + x) * 3;
     return Rgb{frame_[i], frame_[i + 1], frame_[i + 2]};
   }
   void Reread() { frame_.clear(); }
+  // Bytes of the frame as last read by At.
+  size_t FrameBytes() const { return frame_.size(); }
 
   std::unique_ptr<Device> dev;
 
@@ -154,6 +181,7 @@ class GlDeviceTest : public ::testing::Test {
   std::vector<std::unique_ptr<VertexBuffer>> buffers_;
   std::vector<std::unique_ptr<Texture>> textures_;
   std::vector<uint8_t> frame_;
+  size_t frameWidth_ = 0;
 };
 
 inline ::testing::AssertionResult RgbNear(const Rgb& a, int r, int g, int b, int tol) {

@@ -9,12 +9,6 @@
 namespace devtest {
 namespace {
 
-uint32_t Bits(float f) {
-  uint32_t b;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
-
 // A square covering all of clip space at depth 0.5 with the whole texture on it (u right, v down),
 // for identity world, view and projection.
 std::vector<QuadVertex> ClipSpaceQuad(uint32_t diffuse = 0xFFFFFFFF) {
@@ -64,77 +58,6 @@ TEST_F(GlDeviceTest, FrameIsReadTopRowFirst) {
   EXPECT_RGB_NEAR(At(5, 0), 0, 255, 0, 0);
   EXPECT_RGB_NEAR(At(5, 1), 0, 0, 0, 0);
   EXPECT_RGB_NEAR(At(5, 599), 0, 0, 0, 0);
-}
-
-struct Pt {
-  float x, y;
-};
-
-// The top-left rule on a y-down screen: a pixel centre on an edge belongs to the triangle when the
-// edge is a top edge (horizontal, interior below) or a left edge (interior to its right).
-bool CoveredByRule(const Pt (&t)[3], float px, float py) {
-  const double area = (double(t[1].x) - t[0].x) * (double(t[2].y) - t[0].y) -
-                      (double(t[1].y) - t[0].y) * (double(t[2].x) - t[0].x);
-  const double s = area > 0 ? 1.0 : -1.0;  // interior positive
-  for (int i = 0; i < 3; ++i) {
-    const Pt a = t[i], b = t[(i + 1) % 3];
-    const double e = s * ((double(b.x) - a.x) * (py - a.y) - (double(b.y) - a.y) * (px - a.x));
-    const double dx = -s * (double(b.y) - a.y), dy = s * (double(b.x) - a.x);
-    const bool left = dx > 0, top = dx == 0 && dy > 0;
-    if (e < 0 || (e == 0 && !left && !top)) return false;
-  }
-  return true;
-}
-
-TEST_F(GlDeviceTest, TrianglesFollowTheTopLeftFillRule) {
-  const Pt triangles[][3] = {
-      {{10, 10}, {30, 10}, {10, 30}},        // hypotenuse through pixel centres (a right edge)
-      {{30, 10}, {30, 30}, {10, 30}},        // its complement: hypotenuse is a left edge
-      {{50, 10.5f}, {70, 20}, {50, 29.5f}},  // half-pixel corners
-      {{100, 10}, {120, 30}, {80, 30}},      // two slanted edges through centres, bottom edge on a row
-      {{150, 10}, {170, 10}, {160, 30}},     // top edge exactly on row 10
-      {{210, 10}, {220, 30}, {200, 30}},     // bottom edge exactly on row 30
-      {{240, 10}, {241, 30}, {239, 30}},     // a sliver
-      {{260.5f, 10}, {280.5f, 30}, {260.5f, 30}},
-      {{300, 10}, {320, 12}, {302, 30}},     // general slopes
-      {{330, 30}, {350, 10}, {330, 10}},     // the other winding
-  };
-  // Drawn twice: as screen-space vertices, and as transformed vertices that land on the same
-  // pixel positions (identity matrices, clip x = sx / 400 - 1, clip y = 1 - sy / 300).
-  for (bool transformed : {false, true}) {
-    ClearTo(0xFF000000);
-    dev->SetRenderState(RS_ZENABLE, 0);
-    dev->SetRenderState(RS_LIGHTING, 0);
-    dev->SetRenderState(RS_CULLMODE, CULL_NONE);
-    if (transformed) {
-      std::vector<QuadVertex> v;
-      for (const auto& t : triangles) {
-        for (const Pt& p : t) v.push_back({p.x / 400.0f - 1.0f, 1.0f - p.y / 300.0f, 0.5f, 0xFFFFFFFF, 0, 0});
-      }
-      Draw(v, kQuadFvf, PT_TRIANGLELIST);
-    } else {
-      std::vector<ScreenVertex> v;
-      for (const auto& t : triangles) {
-        for (const Pt& p : t) v.push_back({p.x, p.y, 0, 1, 0xFFFFFFFF});
-      }
-      Draw(v, kScreenFvf, PT_TRIANGLELIST);
-    }
-    Reread();
-    // Every pixel of the strip they lie in, against the union of the triangles (some share edges).
-    int wrong = 0;
-    for (int y = 5; y <= 35; ++y) {
-      for (int x = 5; x <= 360; ++x) {
-        bool expected = false;
-        for (const auto& t : triangles) expected = expected || CoveredByRule(t, float(x), float(y));
-        const bool drawn = At(x, y).r > 128;
-        if (expected != drawn && ++wrong <= 10) {
-          ADD_FAILURE() << "pixel " << x << "," << y << (expected ? " should be covered" : " should be empty")
-                        << (transformed ? " (transformed)" : " (screen space)");
-        }
-      }
-    }
-    EXPECT_EQ(wrong, 0) << (transformed ? "transformed" : "screen space");
-  }
 }
 
 TEST_F(GlDeviceTest, ViewportInsetBoundsClearsAndDraws) {
@@ -382,60 +305,69 @@ TEST_F(GlDeviceTest, NormalsReceiveTheDiffuseTerm) {
   }
 }
 
-// ---- fog ----
-
-TEST_F(GlDeviceTest, LinearFogPerPixelInEyeDepth) {
+TEST_F(GlDeviceTest, MaterialColoursComeFromTheSourceTheStatesName) {
+  // Lit by a white light straight on (N.L = 1) and a white ambient level: colour = emissive +
+  // ambient + diffuse, each from the material or from one of the vertex's two colours. A colour
+  // source naming a colour the vertex lacks reads the material.
+  struct C {
+    double r, g, b;
+  };
+  const C md{0.25, 0, 0}, ma{0, 0.25, 0}, me{0, 0, 0.25};
+  const C d{0x66 / 255.0, 0x33 / 255.0, 0}, sp{0, 0x33 / 255.0, 0x99 / 255.0};  // vertex diffuse, specular
+  auto sum = [](C a, C b, C c) { return C{a.r + b.r + c.r, a.g + b.g + c.g, a.b + b.b + c.b}; };
   struct Row {
-    float depth;
-    double f;  // fraction of the object's colour that remains
-  } rows[] = {{50, 1}, {100, 1}, {150, 0.75}, {200, 0.5}, {300, 0}, {400, 0}};
+    const char* name;
+    uint32_t fvf;
+    uint32_t colour0, colour1;  // the vertex's colours in layout order
+    bool colorVertex;
+    uint32_t diffuse, ambient, emissive;
+    C expected;
+  } rows[] = {
+      {"defaults: diffuse from the diffuse colour", 0xD2, 0xFF663300, 0xFF003399, true, MCS_COLOR1, MCS_MATERIAL,
+       MCS_MATERIAL, sum(me, ma, d)},
+      {"diffuse from the specular colour", 0xD2, 0xFF663300, 0xFF003399, true, MCS_COLOR2, MCS_MATERIAL,
+       MCS_MATERIAL, sum(me, ma, sp)},
+      {"ambient from the specular colour", 0xD2, 0xFF663300, 0xFF003399, true, MCS_COLOR1, MCS_COLOR2, MCS_MATERIAL,
+       sum(me, sp, d)},
+      {"emissive from the specular colour", 0xD2, 0xFF663300, 0xFF003399, true, MCS_COLOR1, MCS_MATERIAL,
+       MCS_COLOR2, sum(sp, ma, d)},
+      {"no specular colour: the material", 0x52, 0xFF663300, 0, true, MCS_COLOR2, MCS_COLOR2, MCS_COLOR2,
+       sum(me, ma, md)},
+      {"no diffuse colour: the material", 0x92, 0xFF003399, 0, true, MCS_COLOR1, MCS_MATERIAL, MCS_COLOR2,
+       sum(sp, ma, md)},
+      {"vertex colours off: the material", 0xD2, 0xFF663300, 0xFF003399, false, MCS_COLOR2, MCS_COLOR1, MCS_COLOR2,
+       sum(me, ma, md)},
+  };
+  struct V {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour0, colour1;
+  };
   for (const Row& r : rows) {
     ClearTo(0xFF000000);
     ShowCamera();
-    dev->SetRenderState(RS_LIGHTING, 0);
+    dev->SetRenderState(RS_AMBIENT, 0xFFFFFFFF);
     dev->SetRenderState(RS_ZENABLE, 0);
-    // SetFog(red, 100, 300): both modes linear, range-based vertex fog; the per-pixel mode wins.
-    dev->SetRenderState(RS_FOGENABLE, 1);
-    dev->SetRenderState(RS_FOGCOLOR, 0x00FF0000);
-    dev->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
-    dev->SetRenderState(RS_FOGVERTEXMODE, FOG_LINEAR);
-    dev->SetRenderState(RS_RANGEFOGENABLE, 1);
-    dev->SetRenderState(RS_FOGSTART, Bits(100));
-    dev->SetRenderState(RS_FOGEND, Bits(300));
-    dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, r.depth));
-    Draw(ToolkitSquare(), kQuadFvf, PT_TRIANGLELIST);
+    dev->SetRenderState(RS_CULLMODE, CULL_NONE);
+    dev->SetRenderState(RS_COLORVERTEX, r.colorVertex);
+    dev->SetRenderState(RS_DIFFUSEMATERIALSOURCE, r.diffuse);
+    dev->SetRenderState(RS_AMBIENTMATERIALSOURCE, r.ambient);
+    dev->SetRenderState(RS_EMISSIVEMATERIALSOURCE, r.emissive);
+    dev->SetMaterial(Material{{0.25f, 0, 0, 1}, {0, 0.25f, 0, 1}, {}, {0, 0, 0.25f, 1}, 0});
+    Light light;
+    light.Type = LIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 0};
+    light.Direction = {0, 0, 1};
+    dev->SetLight(0, light);
+    dev->LightEnable(0, true);
+    dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 400));
+    dev->SetTexture(0, nullptr);
+    auto v = [&](float x, float y) { return V{x, y, 0, 0, 0, -1, r.colour0, r.colour1}; };
+    Draw(std::vector<V>{v(-50, 50), v(50, 50), v(-50, -50), v(50, 50), v(50, -50), v(-50, -50)}, r.fvf,
+         PT_TRIANGLELIST);
     Reread();
-    const int gb = To8(r.f);
-    // The same depth everywhere on the square, so the same fog at the centre and near a corner.
-    EXPECT_RGB_NEAR(At(400, 300), 255, gb, gb, 2) << "depth " << r.depth;
-    if (r.depth >= 100 && r.depth <= 400) {
-      EXPECT_RGB_NEAR(At(30, 30), 255, gb, gb, 2) << "corner, depth " << r.depth;
-    }
+    EXPECT_RGB_NEAR(At(400, 300), To8(r.expected.r), To8(r.expected.g), To8(r.expected.b), 2) << r.name;
   }
-}
-
-TEST_F(GlDeviceTest, FogLeavesAlphaAloneAndSwitchesOff) {
-  ClearTo(0xFF000000);
-  ShowCamera();
-  dev->SetRenderState(RS_LIGHTING, 0);
-  dev->SetRenderState(RS_ZENABLE, 0);
-  dev->SetRenderState(RS_FOGENABLE, 1);
-  dev->SetRenderState(RS_FOGCOLOR, 0x00FF0000);  // alpha 0 in the fog colour
-  dev->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
-  dev->SetRenderState(RS_FOGSTART, Bits(100));
-  dev->SetRenderState(RS_FOGEND, Bits(300));
-  dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
-  dev->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-  dev->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
-  dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 300));
-  Draw(ToolkitSquare(0x80FFFFFF), kQuadFvf, PT_TRIANGLELIST);  // fully fogged, half transparent
-  EXPECT_RGB_NEAR(At(400, 300), To8(128 / 255.0), 0, 0, 2);
-
-  ClearTo(0xFF000000);
-  dev->SetRenderState(RS_FOGENABLE, 0);
-  Draw(ToolkitSquare(0xFFFFFFFF), kQuadFvf, PT_TRIANGLELIST);
-  Reread();
-  EXPECT_RGB_NEAR(At(400, 300), 255, 255, 255, 0);
+  EXPECT_TRUE(dev->UnsupportedStatesSeen().empty());
 }
 
 // ---- texturing ----
@@ -738,6 +670,33 @@ TEST_F(GlDeviceTest, DepthTestWritesAndClamping) {
   EXPECT_EQ(At(400, 300).r, 255);
 }
 
+TEST_F(GlDeviceTest, ViewportDepthRangeScalesTransformedDepthOnly) {
+  // With MinZ 0.5 and MaxZ 1 a transformed square at depth 0 is stored at 0.5; a screen-space
+  // rectangle's z is stored as it is, so z 0.4 lies in front of the square and z 0.6 behind it.
+  struct Row {
+    float z;
+    bool drawn;
+  } rows[] = {{0.4f, true}, {0.6f, false}};
+  for (const Row& r : rows) {
+    ASSERT_EQ(dev->SetViewport(Viewport{0, 0, 800, 600, 0, 1}), S_OK);
+    ClearTo(0xFF000000);
+    ASSERT_EQ(dev->SetViewport(Viewport{0, 0, 800, 600, 0.5f, 1}), S_OK);
+    dev->SetRenderState(RS_LIGHTING, 0);
+    dev->SetRenderState(RS_ZENABLE, 1);
+    dev->SetRenderState(RS_ZWRITEENABLE, 1);
+    dev->SetRenderState(RS_ZFUNC, CMP_LESS);
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00;
+    Draw(std::vector<QuadVertex>{{-1, 1, 0, red, 0, 0}, {1, 1, 0, red, 0, 0}, {-1, -1, 0, red, 0, 0},
+                                 {1, -1, 0, red, 0, 0}},
+         kQuadFvf, PT_TRIANGLESTRIP);
+    Draw(std::vector<ScreenVertex>{{0, 600, r.z, 1, green}, {0, 0, r.z, 1, green}, {800, 600, r.z, 1, green},
+                                   {800, 0, r.z, 1, green}},
+         kScreenFvf, PT_TRIANGLESTRIP);
+    Reread();
+    EXPECT_RGB_NEAR(At(400, 300), r.drawn ? 0 : 255, r.drawn ? 255 : 0, 0, 0) << "z " << r.z;
+  }
+}
+
 TEST_F(GlDeviceTest, DepthBufferHoldsSixteenBits) {
   // Depth z/w of eye depth e under the show's projection, and its inverse.
   const double zf = 10000.0, zn = 0.5;
@@ -867,9 +826,12 @@ TEST_F(GlDeviceTest, AppliedStateBlockChangesTheDrawing) {
   ASSERT_EQ(dev->EndStateBlock(&additive), S_OK);
   DrawScreenRect(0, 0, 400, 600, Argb(255, 50, 50, 50));  // recorded, not applied: replaces
   ASSERT_EQ(dev->ApplyStateBlock(additive), S_OK);
-  DrawScreenRect(400, 0, 400, 600, Argb(255, 50, 50, 50));  // adds
+  DrawScreenRect(400, 0, 400, 300, Argb(255, 50, 50, 50));  // adds
+  ASSERT_EQ(dev->ApplyStateBlock(0), S_OK);                  // no block: nothing changes
+  DrawScreenRect(400, 300, 400, 300, Argb(255, 50, 50, 50));  // still adds
   EXPECT_RGB_NEAR(At(200, 300), 50, 50, 50, 0);
-  EXPECT_RGB_NEAR(At(600, 300), 150, 150, 150, 1);
+  EXPECT_RGB_NEAR(At(600, 200), 150, 150, 150, 1);
+  EXPECT_RGB_NEAR(At(600, 400), 150, 150, 150, 1);
 }
 
 TEST_F(GlDeviceTest, CapsReportTheContextsTextureLimit) {

@@ -183,8 +183,8 @@ TEST(DeviceGetters, InvalidCallsFailAndChangeNothing) {
   EXPECT_EQ(dev->SetLight(kMaxLights, Light{}), E_FAIL);
   EXPECT_EQ(dev->LightEnable(kMaxLights, true), E_FAIL);
   // A viewport must lie inside the 800x600 frame.
-  EXPECT_EQ(dev->SetViewport(Viewport{700, 0, 101, 600, 0, 1}), E_FAIL);
-  EXPECT_EQ(dev->SetViewport(Viewport{0, 0xFFFFFFFFu, 800, 2, 0, 1}), E_FAIL);
+  EXPECT_EQ(dev->SetViewport(Viewport{700, 0, 101, 600, 0, 1}), ERR_INVALIDCALL);
+  EXPECT_EQ(dev->SetViewport(Viewport{0, 0xFFFFFFFFu, 800, 2, 0, 1}), ERR_INVALIDCALL);
   Viewport vp;
   dev->GetViewport(&vp);
   EXPECT_EQ(vp, (Viewport{0, 0, 800, 600, 0, 1}));
@@ -542,7 +542,8 @@ TEST_F(StateBlockTest, MisuseFails) {
   StateBlockHandle h = 0;
   EXPECT_EQ(dev->EndStateBlock(&h), E_FAIL);  // not recording
   EXPECT_EQ(dev->CaptureStateBlock(1), E_FAIL);
-  EXPECT_EQ(dev->ApplyStateBlock(0), E_FAIL);
+  EXPECT_EQ(dev->ApplyStateBlock(0), S_OK);  // no block: nothing to do
+  EXPECT_EQ(dev->ApplyStateBlock(1), E_FAIL);
   ASSERT_EQ(dev->BeginStateBlock(), S_OK);
   EXPECT_EQ(dev->BeginStateBlock(), E_FAIL);  // already recording
   ASSERT_EQ(dev->EndStateBlock(&h), S_OK);

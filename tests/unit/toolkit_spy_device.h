@@ -160,6 +160,8 @@ class SpyDevice : public gpu::Device {
     if (maxTextureWidth) caps->MaxTextureWidth = maxTextureWidth;
     return hr;
   }
+  gpu::FrameDesc GetFrame() const override { return inner_.GetFrame(); }
+  gpu::HRESULT Reset(const gpu::FrameDesc& frame) override { return inner_.Reset(frame); }
   std::vector<uint8_t> ReadFrame() override { return inner_.ReadFrame(); }
   const gpu::DrawStats& Stats() const override { return inner_.Stats(); }
   std::vector<gpu::DrawRecord> TakeDrawRecords() override { return inner_.TakeDrawRecords(); }

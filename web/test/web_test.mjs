@@ -35,9 +35,12 @@ const kCases = [
 // desktop: edge pixels, line pixels, mip level selection, texture filtering weights) and where the
 // browser's JPEG decoder and canvas text differ from libjpeg-turbo's and FreeType's by a level or a
 // pixel. So: the average difference stays small, and only a small share of the pixels differ visibly.
+// Measured over the ten scenes: mean 0.02 to 0.58, at most 0.14% of the pixels off by more than 32 (the
+// wireframe lines of scene 7). A wrong colour order, a missing texture or a frame out of step is far
+// beyond either limit.
 const kTolerance = {
-  meanDiff: 3.0,         // mean absolute difference over every channel, in 1/255 steps
-  visibleShare: 0.03,    // share of pixels with a channel off by more than kVisible
+  meanDiff: 1.5,         // mean absolute difference over every channel, in 1/255 steps
+  visibleShare: 0.005,   // share of pixels with a channel off by more than kVisible
 };
 const kVisible = 32;
 

@@ -3,11 +3,18 @@
 #include <mpg123.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 namespace audio {
 namespace {
+
+// An hour at the highest MPEG sample rate is plenty for a soundtrack; decoding stops there.
+constexpr uint64_t kMaxFrames = uint64_t{60} * 60 * 48000;
+// The densest MPEG audio frame: Layer III of MPEG 2.5 at 8 kbit/s and 8 kHz, 576 sample frames in
+// 72 bytes. Free-format streams can go lower still, hence the margin.
+constexpr uint64_t kMaxFramesPerByte = 64;
 
 struct MemoryReader {
   const uint8_t* data;
@@ -74,16 +81,22 @@ bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out, std::string* error) {
     *error = "the MP3 stream has no usable audio format";
     return false;
   }
+  // The length a header declares is only believed as far as the bytes could hold it: no MPEG audio
+  // frame carries more than kMaxFramesPerByte sample frames per byte of the file.
   const off_t total = mpg123_length(mh.get());
-  if (total > 0 && total < static_cast<off_t>(60) * 60 * 48000) out->samples.reserve(static_cast<size_t>(total) * 2);
+  const uint64_t couldHold = static_cast<uint64_t>(size) * kMaxFramesPerByte;
+  if (total > 0 && static_cast<uint64_t>(total) <= std::min(couldHold, kMaxFrames))
+    out->samples.reserve(static_cast<size_t>(total) * 2);
   unsigned char buffer[16384];
   for (;;) {
     size_t done = 0;
     const int rc = mpg123_read(mh.get(), buffer, sizeof buffer, &done);
     const size_t count = done / sizeof(int16_t);
-    const size_t old = out->samples.size();
-    out->samples.resize(old + count);
-    std::memcpy(out->samples.data() + old, buffer, count * sizeof(int16_t));
+    if (count > 0) {  // an empty vector may have no storage at all, not even for a copy of nothing
+      const size_t old = out->samples.size();
+      out->samples.resize(old + count);
+      std::memcpy(out->samples.data() + old, buffer, count * sizeof(int16_t));
+    }
     if (rc == MPG123_DONE) break;
     if (rc == MPG123_NEW_FORMAT) continue;
     if (rc != MPG123_OK) {
@@ -93,7 +106,7 @@ bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out, std::string* error) {
       }
       break;  // a damaged tail: keep what decoded
     }
-    if (out->samples.size() > static_cast<size_t>(60) * 60 * 48000 * 2) break;  // an hour is plenty
+    if (out->samples.size() > kMaxFrames * 2) break;
   }
   if (out->samples.empty()) {
     *error = "the MP3 stream holds no audio";

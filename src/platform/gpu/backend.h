@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gpu/device.h"
@@ -116,6 +117,11 @@ class MeshBase : public Mesh {
   std::vector<MeshGeometry::Range> subsets_;
 };
 
+// A non-empty rectangle of frame pixels.
+struct PixelRect {
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 // One validated draw.
 struct DrawCall {
   PrimitiveType type = PT_TRIANGLELIST;
@@ -146,9 +152,13 @@ class Backend {
                                                             uint32_t fvf) = 0;
   virtual std::unique_ptr<MeshBase> NewMesh(std::shared_ptr<DeviceLink> link, const MeshGeometry& geometry) = 0;
 
+  // Makes the frame (anew, black with depth 1); false with the reason, and the old frame kept, when
+  // it cannot be made. Called once before any other use, then again for a reset.
+  virtual bool SetFrame(const FrameDesc& frame, std::string* error) = 0;
   // `dirty` holds the groups changed since the previous draw (DirtyGroup bits).
   virtual void Draw(const DrawCall& call, const DeviceState& state, uint32_t dirty) = 0;
-  virtual void Clear(const DeviceState& state, uint32_t flags, uint32_t color, float z) = 0;
+  // Clears these rectangles of the frame (non-empty, inside the frame).
+  virtual void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) = 0;
   virtual void Present() = 0;
   virtual std::vector<uint8_t> ReadFrame() = 0;
   virtual uint32_t MaxTextureSize() const = 0;

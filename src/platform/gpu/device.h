@@ -1,21 +1,57 @@
 // A fixed-function 3D device in the manner of the late-1990s PC graphics APIs, on OpenGL 3.3 core.
 //
-// What is implemented:
-//  - Render states: ZENABLE, ZWRITEENABLE, ZFUNC, FILLMODE (solid, wireframe), SHADEMODE (PHONG draws
-//    as GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND, DESTBLEND, ALPHATESTENABLE,
-//    ALPHAREF, ALPHAFUNC, FOGENABLE, FOGCOLOR, FOGTABLEMODE (linear, per pixel in eye depth),
-//    FOGSTART, FOGEND, CLIPPING (FALSE clamps depth), LIGHTING, AMBIENT, COLORVERTEX,
-//    DIFFUSEMATERIALSOURCE.
-//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with TEXTURE, DIFFUSE, CURRENT;
-//    MINFILTER/MAGFILTER/MIPFILTER (NONE, POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2).
-//  - Transforms WORLD, VIEW, PROJECTION, TEXTURE0; material; point lights with range and attenuation;
-//    viewport; textures (X8R8G8B8, A8R8G8B8, A4R4G4B4 with LockRect); vertex buffers with the layouts
-//    0x142, 0x44, 0x112 and mesh layouts; triangle lists and strips; state blocks.
-// What is only stored: every other render or stage state (reported once), stages above 0.
+// What is implemented (drawn as the original platform draws it):
+//  - The frame: width x height pixels (1 to 8192 a side, 800x600 by default) of colour with a 16-bit
+//    depth buffer and 1, 2, 4 or 8 samples per pixel, chosen at creation and changed by Reset.
+//    Pre-transformed coordinates are frame pixels; viewports must lie inside the frame.
+//  - Render states: ZENABLE (TRUE, FALSE), ZWRITEENABLE, ZFUNC, FILLMODE, SHADEMODE (PHONG draws as
+//    GOURAUD), CULLMODE (by on-screen winding), ALPHABLENDENABLE, SRCBLEND and DESTBLEND (ZERO to
+//    INVDESTCOLOR), BLENDOP, COLORWRITEENABLE (red, green, blue), ALPHATESTENABLE, ALPHAREF, ALPHAFUNC,
+//    FOGENABLE, FOGCOLOR, FOGTABLEMODE and FOGVERTEXMODE (NONE, LINEAR), FOGSTART, FOGEND,
+//    RANGEFOGENABLE, CLIPPING (FALSE clamps depth instead), LIGHTING, AMBIENT, COLORVERTEX,
+//    NORMALIZENORMALS, DIFFUSE/AMBIENT/EMISSIVEMATERIALSOURCE (MATERIAL, COLOR1, COLOR2; a vertex
+//    without the colour named falls back to the material), TEXTUREFACTOR, MULTISAMPLEANTIALIAS,
+//    MULTISAMPLEMASK; states whose value cannot change the picture (FOGDENSITY, LOCALVIEWER,
+//    SPECULARMATERIALSOURCE, DITHERENABLE, the stencil operations while STENCILENABLE is FALSE...).
+//  - Fog: per pixel (table) when FOGTABLEMODE is set, reading the eye distance w under a perspective
+//    projection (fourth column not (0, 0, 0, 1)) and otherwise the depth z, 0..1 (after the viewport's
+//    MinZ..MaxZ), or the z of pre-transformed vertices whatever their rhw; RANGEFOGENABLE plays no
+//    part. Else per vertex, by |eye z| or, with RANGEFOGENABLE, the distance from the eye. FOGSTART =
+//    FOGEND: per pixel, unfogged before start and fogged from it on; per vertex, everything fogged.
+//  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with the arguments TEXTURE,
+//    DIFFUSE, CURRENT, TFACTOR; ADDRESSU/V (WRAP, MIRROR, CLAMP); MINFILTER/MAGFILTER/MIPFILTER (NONE,
+//    POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2); TEXCOORDINDEX 0.
+//  - Transforms WORLD, VIEW, PROJECTION, TEXTURE0; the material; point, spot and directional lights
+//    (ambient and diffuse terms, range, attenuation); the viewport with MinZ..MaxZ for transformed
+//    depth; textures (A8R8G8B8, X8R8G8B8, A4R4G4B4, with mip levels and LockRect); vertex buffers
+//    with Lock/Unlock; vertex formats of XYZ or XYZRHW with NORMAL, DIFFUSE, SPECULAR and 2D texture
+//    coordinates (stage 0 reads the first set); point lists, line lists and strips, triangle lists,
+//    strips and fans;
+//    meshes drawn by subset; Clear of the target and depth, in the viewport or in rectangles cut to
+//    it; state blocks (ApplyStateBlock(0) does nothing and succeeds); Present; GetDeviceCaps (the
+//    texture size limit).
+// What is only stored (kept for the getters, reported once through UnsupportedStatesSeen):
+//  - every other render-state value: stencil, the exponential fog modes, ZENABLE = USEW, SPECULARENABLE
+//    (no specular colour is added), edge antialiasing, wrapping, z bias, points, vertex blending,
+//    clip planes, patches...; every other stage-0 value (other operations, argument modifiers, border
+//    and mirror-once addressing, anisotropic filters, other coordinate indices); stages 1 to 7 once
+//    enabled; pixel shaders; vertex formats outside the ones above; Clear of the stencil buffer;
+//    vertex fog on pre-transformed vertices (drawn unfogged: the original takes the fog from their
+//    specular alpha).
 // How we differ from the original platform:
-//  - The frame is our own persistent 800x600 colour + 16-bit depth target; Present copies it out.
-//  - Depth range 0..1 is remapped to GL's; pixel centres at integer coordinates with the top-left
-//    fill rule; an empty texture slot passes the diffuse colour and alpha through.
+//  - The frame is our own, kept from frame to frame whatever the sample count (the original keeps no
+//    multisampled frame after Present); Present scales it into the window with its shape kept.
+//  - Samples are sample layers (gl_frame.h): each is the whole picture sampled at one of the usual
+//    2, 4 or 8 positions, textures and colours included, where multisampling hardware shades a pixel
+//    once for all its samples. Flat colours come out exactly; textured areas may differ slightly from
+//    the one-sample picture. Edges through pixel centres (screen rectangles on whole pixels) cover
+//    half of each edge pixel's samples, as on the original.
+//  - Reset keeps every state, state block and object; the original's Reset makes the caller release
+//    its default-pool objects and returns every state to its default.
+//  - Depth 0..1 is remapped to GL's; pixel centres lie on integer coordinates with the top-left fill
+//    rule; an empty texture slot passes the diffuse colour and alpha through; the frame's alpha
+//    reads 1 (X8R8G8B8). Invalid calls fail with E_FAIL, except SetViewport and Reset, which give
+//    the original's ERR_INVALIDCALL.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +68,9 @@ namespace gpu {
 using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+// The original platform's own failures: a call whose arguments it refuses, and a frame it cannot hold.
+constexpr HRESULT ERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT ERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 
 // Render state names and values (numeric values as the show's code uses them).
 enum RenderStateType : uint32_t {
@@ -73,6 +112,8 @@ enum RenderStateType : uint32_t {
   RS_EMISSIVEMATERIALSOURCE = 148,
   RS_VERTEXBLEND = 151,
   RS_CLIPPLANEENABLE = 152,
+  RS_MULTISAMPLEANTIALIAS = 161,
+  RS_MULTISAMPLEMASK = 162,
   RS_INDEXEDVERTEXBLENDENABLE = 167,
   RS_COLORWRITEENABLE = 168,
   RS_BLENDOP = 171,
@@ -154,6 +195,10 @@ uint32_t FvfStride(uint32_t fvf);
 enum PrimitiveType : uint32_t { PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6 };
 
 enum : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
+// A rectangle of frame pixels for Clear: columns x1 .. x2 - 1, rows y1 .. y2 - 1.
+struct Rect {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
 enum : uint32_t { USAGE_WRITEONLY = 8, USAGE_DYNAMIC = 0x200 };
 enum : uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
 enum : uint32_t { LOCK_DISCARD = 0x2000 };
@@ -184,6 +229,19 @@ struct Viewport {
   float MinZ = 0, MaxZ = 1;
   bool operator==(const Viewport&) const = default;
 };
+
+// The frame a device draws into: width x height pixels of colour with a 16-bit depth buffer, each
+// pixel made of `samples` samples (1, 2, 4 or 8). 800x600 with one sample is the show's frame.
+constexpr int kFrameWidth = 800;
+constexpr int kFrameHeight = 600;
+constexpr uint32_t kMaxFrameSide = 8192;
+struct FrameDesc {
+  uint32_t width = kFrameWidth, height = kFrameHeight;
+  uint32_t samples = 1;
+  bool operator==(const FrameDesc&) const = default;
+};
+// Empty when a device can be asked for this frame; otherwise what is wrong with it, in a few words.
+std::string FrameProblem(const FrameDesc& frame);
 
 struct Caps {
   uint32_t MaxTextureWidth = 4096;
@@ -277,6 +335,7 @@ class Device {
   virtual HRESULT GetLight(uint32_t index, Light* l) const = 0;
   virtual HRESULT LightEnable(uint32_t index, bool on) = 0;
   virtual HRESULT GetLightEnable(uint32_t index, bool* on) const = 0;
+  // The viewport must lie inside the frame (ERR_INVALIDCALL otherwise); the full frame is the default.
   virtual HRESULT SetViewport(const Viewport& vp) = 0;
   virtual HRESULT GetViewport(Viewport* vp) const = 0;
   virtual HRESULT SetTexture(uint32_t stage, Texture* tex) = 0;
@@ -296,7 +355,9 @@ class Device {
   virtual HRESULT SetPixelShader(uint32_t handle) = 0;
   virtual HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
 
-  // count/rects are accepted for the shape of the call; only the whole viewport is cleared.
+  // Clears the viewport, or the `count` Rect records at `rects`, each cut to the viewport. No
+  // rectangles (null) clears the whole viewport whatever the count; a count of 0 with rectangles
+  // clears nothing, and so does an inverted rectangle.
   virtual HRESULT Clear(uint32_t count, const void* rects, uint32_t flags, uint32_t color, float z,
                         uint32_t stencil) = 0;
   virtual HRESULT BeginScene() = 0;
@@ -306,11 +367,20 @@ class Device {
   virtual HRESULT BeginStateBlock() = 0;
   virtual HRESULT EndStateBlock(StateBlockHandle* handle) = 0;
   virtual HRESULT CaptureStateBlock(StateBlockHandle handle) = 0;
+  // Handle 0 is no block: applying it does nothing and succeeds.
   virtual HRESULT ApplyStateBlock(StateBlockHandle handle) = 0;
 
   virtual HRESULT GetDeviceCaps(Caps* caps) const = 0;
 
-  // The current frame as 800x600 RGB bytes, top row first (empty on the null backend).
+  virtual FrameDesc GetFrame() const = 0;
+  // Makes the frame anew at another size or sample count (black, depth 1). Every state, state block
+  // and object of the device is kept, so the caller re-issues nothing; the viewport becomes the full
+  // new frame. ERR_INVALIDCALL for a frame FrameProblem refuses or while a state block is recorded,
+  // ERR_OUTOFVIDEOMEMORY when the frame cannot be made; the old frame is kept on failure.
+  virtual HRESULT Reset(const FrameDesc& frame) = 0;
+
+  // The current frame as width x height RGB bytes, top row first, its samples averaged (empty on the
+  // null backend).
   virtual std::vector<uint8_t> ReadFrame() = 0;
   virtual const DrawStats& Stats() const = 0;
   // Draws recorded since the last call (null backend only; the GL backend returns none).
@@ -319,22 +389,20 @@ class Device {
   virtual std::vector<std::string> UnsupportedStatesSeen() const = 0;
 };
 
-constexpr int kFrameWidth = 800;
-constexpr int kFrameHeight = 600;
-
-// Present copies the frame into the current window framebuffer of this size (aspect kept, black
-// bars) and then calls swap. Headless devices have no sink.
+// Present averages the frame's samples, copies it into the current window framebuffer of this size
+// (its shape kept, black bars) and then calls swap. Headless devices have no sink.
 struct PresentSink {
   std::function<void(int* width, int* height)> drawableSize;
   std::function<void()> swap;
 };
 
-// Creates the device on the OpenGL 3.3 core context that is current on this thread. On failure
-// returns null and sets error. That context must be current whenever the device or one of its
-// objects is used or destroyed; objects that outlive the device no longer touch OpenGL (a mesh
+// Creates the device with its frame on the OpenGL 3.3 core context that is current on this thread.
+// On failure returns null and sets error. That context must be current whenever the device or one of
+// its objects is used or destroyed; objects that outlive the device no longer touch OpenGL (a mesh
 // then draws nothing).
-std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error);
-// A device with the same state handling and no OpenGL; records draws.
-std::unique_ptr<Device> CreateNullDevice();
+std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error, const FrameDesc& frame = FrameDesc{});
+// A device with the same state handling and no OpenGL; records draws. Null for a frame FrameProblem
+// refuses.
+std::unique_ptr<Device> CreateNullDevice(const FrameDesc& frame = FrameDesc{});
 
 }  // namespace gpu

@@ -29,10 +29,15 @@ uint32_t TransformGroups(int slot) {
   return 0;
 }
 
+// The whole frame as a viewport.
+Viewport FullViewport(const FrameDesc& frame) { return Viewport{0, 0, frame.width, frame.height, 0.0f, 1.0f}; }
+
 }  // namespace
 
-DeviceCore::DeviceCore(std::unique_ptr<Backend> backend)
-    : state_(DeviceState::Initial()), backend_(std::move(backend)), link_(std::make_shared<DeviceLink>()) {
+DeviceCore::DeviceCore(std::unique_ptr<Backend> backend, const FrameDesc& frame)
+    : frame_(frame), state_(DeviceState::Initial()), backend_(std::move(backend)),
+      link_(std::make_shared<DeviceLink>()) {
+  state_.viewport = FullViewport(frame_);
   link_->core = this;
 }
 
@@ -104,6 +109,10 @@ HRESULT DeviceCore::SetTransform(uint32_t type, const m3d::Mat4& m) {
     return S_OK;
   }
   if (!SameMatrix(state_.transforms[slot], m)) {
+    // Whether the projection is affine picks what pixel fog reads, so it is part of the program key.
+    if (slot == kTransformSlotProjection && AffineProjection(state_.transforms[slot]) != AffineProjection(m)) {
+      dirty_ |= kDirtyShaderKey;
+    }
     state_.transforms[slot] = m;
     dirty_ |= TransformGroups(slot);
   }
@@ -177,8 +186,7 @@ HRESULT DeviceCore::GetLightEnable(uint32_t index, bool* on) const {
 }
 
 HRESULT DeviceCore::SetViewport(const Viewport& vp) {
-  // The viewport must lie inside the 800x600 frame.
-  if (uint64_t{vp.X} + vp.Width > kFrameWidth || uint64_t{vp.Y} + vp.Height > kFrameHeight) return E_FAIL;
+  if (uint64_t{vp.X} + vp.Width > frame_.width || uint64_t{vp.Y} + vp.Height > frame_.height) return ERR_INVALIDCALL;
   if (Recording()) {
     recording_->values.viewport = vp;
     recording_->Add({Kind::Viewport});
@@ -350,6 +358,10 @@ HRESULT DeviceCore::SetPixelShader(uint32_t handle) {
 }
 
 void DeviceCore::Draw(const DrawCall& call) {
+  if (call.layout.pretransformed && state_.rs(RS_FOGENABLE) != 0 && state_.rs(RS_FOGTABLEMODE) == FOG_NONE &&
+      state_.rs(RS_FOGVERTEXMODE) != FOG_NONE) {
+    Report("vertex fog on pre-transformed vertices (drawn unfogged)");
+  }
   ++stats_.drawCalls;
   stats_.primitives += call.primitiveCount;
   backend_->Draw(call, state_, dirty_);
@@ -398,14 +410,42 @@ HRESULT DeviceCore::DrawMeshSubset(MeshBase& mesh, uint32_t subset) {
 
 HRESULT DeviceCore::Clear(uint32_t count, const void* rects, uint32_t flags, uint32_t color, float z,
                           uint32_t stencil) {
-  if (count != 0 && rects != nullptr) Report("Clear with rectangles (the whole viewport is cleared)");
   if (flags & CLEAR_STENCIL) Report("Clear of the stencil buffer");
-  backend_->Clear(state_, flags, color, std::clamp(z, 0.0f, 1.0f));
+  const Viewport& vp = state_.viewport;
+  const int64_t left = vp.X, top = vp.Y, right = left + vp.Width, bottom = top + vp.Height;
+  std::vector<PixelRect> area;
+  auto add = [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    x1 = std::max(x1, left), y1 = std::max(y1, top), x2 = std::min(x2, right), y2 = std::min(y2, bottom);
+    if (x1 < x2 && y1 < y2) {
+      area.push_back({static_cast<uint32_t>(x1), static_cast<uint32_t>(y1), static_cast<uint32_t>(x2 - x1),
+                      static_cast<uint32_t>(y2 - y1)});
+    }
+  };
+  if (rects == nullptr) {
+    add(left, top, right, bottom);  // the count does not matter without rectangles
+  } else {
+    const auto* r = static_cast<const Rect*>(rects);
+    for (uint32_t i = 0; i < count; ++i) add(r[i].x1, r[i].y1, r[i].x2, r[i].y2);  // inverted ones are empty
+  }
+  if (!area.empty()) backend_->Clear(area, flags, color, std::clamp(z, 0.0f, 1.0f));
   return S_OK;
 }
 
 HRESULT DeviceCore::Present() {
   backend_->Present();
+  return S_OK;
+}
+
+HRESULT DeviceCore::Reset(const FrameDesc& frame) {
+  if (!FrameProblem(frame).empty() || Recording()) return ERR_INVALIDCALL;
+  std::string error;
+  if (!backend_->SetFrame(frame, &error)) {
+    std::fprintf(stderr, "gpu: the frame stays as it was: %s\n", error.c_str());
+    return ERR_OUTOFVIDEOMEMORY;
+  }
+  frame_ = frame;
+  state_.viewport = FullViewport(frame_);
+  dirty_ |= kDirtyViewport;
   return S_OK;
 }
 
@@ -489,6 +529,7 @@ HRESULT DeviceCore::CaptureStateBlock(StateBlockHandle handle) {
 }
 
 HRESULT DeviceCore::ApplyStateBlock(StateBlockHandle handle) {
+  if (handle == 0) return S_OK;
   StateBlock* block = Block(handle);
   if (block == nullptr || Recording()) return E_FAIL;
   for (const Entry& e : block->entries) ApplyEntry(e, block->values);
@@ -497,6 +538,11 @@ HRESULT DeviceCore::ApplyStateBlock(StateBlockHandle handle) {
 
 // ---- factories ----
 
-std::unique_ptr<Device> CreateNullDevice() { return std::make_unique<DeviceCore>(CreateNullBackend()); }
+std::unique_ptr<Device> CreateNullDevice(const FrameDesc& frame) {
+  if (!FrameProblem(frame).empty()) return nullptr;
+  auto backend = CreateNullBackend();
+  if (!backend->SetFrame(frame, nullptr)) return nullptr;
+  return std::make_unique<DeviceCore>(std::move(backend), frame);
+}
 
 }  // namespace gpu

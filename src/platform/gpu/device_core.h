@@ -14,7 +14,8 @@ namespace gpu {
 
 class DeviceCore final : public Device {
  public:
-  explicit DeviceCore(std::unique_ptr<Backend> backend);
+  // `backend` already holds `frame`.
+  DeviceCore(std::unique_ptr<Backend> backend, const FrameDesc& frame);
   ~DeviceCore() override;
   DeviceCore(const DeviceCore&) = delete;
   DeviceCore& operator=(const DeviceCore&) = delete;
@@ -61,6 +62,8 @@ class DeviceCore final : public Device {
   HRESULT ApplyStateBlock(StateBlockHandle handle) override;
 
   HRESULT GetDeviceCaps(Caps* caps) const override;
+  FrameDesc GetFrame() const override { return frame_; }
+  HRESULT Reset(const FrameDesc& frame) override;
 
   std::vector<uint8_t> ReadFrame() override;
   const DrawStats& Stats() const override { return stats_; }
@@ -107,6 +110,7 @@ class DeviceCore final : public Device {
   StateBlock* Block(StateBlockHandle handle);
   void Draw(const DrawCall& call);
 
+  FrameDesc frame_;
   DeviceState state_;
   uint32_t dirty_ = kDirtyAll;
   std::unique_ptr<Backend> backend_;

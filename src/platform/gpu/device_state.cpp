@@ -27,8 +27,6 @@ enum : uint32_t {
   kRsPointScaleA = 158,
   kRsPointScaleB = 159,
   kRsPointScaleC = 160,
-  kRsMultisampleAntialias = 161,
-  kRsMultisampleMask = 162,
   kRsPatchEdgeStyle = 163,
   kRsPatchSegments = 164,
   kRsDebugMonitorToken = 165,
@@ -117,8 +115,8 @@ constexpr Named kRenderStateNames[] = {
     {kRsPointScaleA, "POINTSCALE_A"},
     {kRsPointScaleB, "POINTSCALE_B"},
     {kRsPointScaleC, "POINTSCALE_C"},
-    {kRsMultisampleAntialias, "MULTISAMPLEANTIALIAS"},
-    {kRsMultisampleMask, "MULTISAMPLEMASK"},
+    {RS_MULTISAMPLEANTIALIAS, "MULTISAMPLEANTIALIAS"},
+    {RS_MULTISAMPLEMASK, "MULTISAMPLEMASK"},
     {kRsPatchEdgeStyle, "PATCHEDGESTYLE"},
     {kRsPatchSegments, "PATCHSEGMENTS"},
     {kRsDebugMonitorToken, "DEBUGMONITORTOKEN"},
@@ -198,6 +196,21 @@ uint32_t TransformTypeOfSlot(int slot) {
   return TS_TEXTURE0 + static_cast<uint32_t>(slot - kTransformSlotTexture0);
 }
 
+std::string FrameProblem(const FrameDesc& frame) {
+  if (frame.width < 1 || frame.height < 1 || frame.width > kMaxFrameSide || frame.height > kMaxFrameSide) {
+    return "a frame is 1 to " + std::to_string(kMaxFrameSide) + " pixels a side, not " +
+           std::to_string(frame.width) + "x" + std::to_string(frame.height);
+  }
+  if (frame.samples != 1 && frame.samples != 2 && frame.samples != 4 && frame.samples != 8) {
+    return "a pixel has 1, 2, 4 or 8 samples, not " + std::to_string(frame.samples);
+  }
+  return {};
+}
+
+bool AffineProjection(const m3d::Mat4& p) {
+  return p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f;
+}
+
 uint32_t DefaultRenderState(uint32_t state) {
   switch (state) {
     case RS_ZENABLE: return ZB_TRUE;  // the show's device is created with an automatic depth buffer
@@ -231,8 +244,8 @@ uint32_t DefaultRenderState(uint32_t state) {
     case kRsPointSize: return FloatToBits(1.0f);
     case kRsPointSizeMin: return FloatToBits(1.0f);
     case kRsPointScaleA: return FloatToBits(1.0f);
-    case kRsMultisampleAntialias: return kTrue;
-    case kRsMultisampleMask: return 0xFFFFFFFFu;
+    case RS_MULTISAMPLEANTIALIAS: return kTrue;
+    case RS_MULTISAMPLEMASK: return 0xFFFFFFFFu;
     case kRsPatchSegments: return FloatToBits(1.0f);
     case kRsPointSizeMax: return FloatToBits(64.0f);
     case RS_COLORWRITEENABLE: return 0xFu;
@@ -355,6 +368,7 @@ bool RenderStateReproduced(uint32_t state, uint32_t value) {
     case RS_AMBIENTMATERIALSOURCE:
     case RS_EMISSIVEMATERIALSOURCE: return value <= MCS_COLOR2;
     case RS_ZWRITEENABLE:
+    case RS_MULTISAMPLEANTIALIAS:
     case RS_ALPHATESTENABLE:
     case RS_ALPHABLENDENABLE:
     case RS_FOGENABLE:
@@ -369,6 +383,7 @@ bool RenderStateReproduced(uint32_t state, uint32_t value) {
     case RS_FOGEND:
     case RS_AMBIENT:
     case RS_TEXTUREFACTOR:
+    case RS_MULTISAMPLEMASK:
     case RS_COLORWRITEENABLE: return true;
     // States without a visible effect in what the device draws: any value is faithful.
     case RS_FOGDENSITY:             // only for the exponential fog modes, which are reported

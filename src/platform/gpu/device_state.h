@@ -71,6 +71,10 @@ struct DeviceState {
 uint32_t DefaultRenderState(uint32_t state);
 uint32_t DefaultStageState(uint32_t stage, uint32_t type);
 
+// Whether a projection matrix is affine: its fourth column is (0, 0, 0, 1). Pixel fog then reads the
+// depth z instead of the eye distance w.
+bool AffineProjection(const m3d::Mat4& projection);
+
 // Dirty groups touched by a change of a render state / stage state.
 uint32_t RenderStateGroups(uint32_t state);
 uint32_t StageStateGroups(uint32_t stage, uint32_t type);

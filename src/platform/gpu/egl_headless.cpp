@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/gpu/gl_frame.h"
+
 namespace {
 
 bool HasExtension(const char* list, const char* name) {
@@ -20,12 +22,14 @@ bool HasExtension(const char* list, const char* name) {
 
 }  // namespace
 
-bool HeadlessGl::Create(std::string* error) {
-  auto fail = [&](const char* what) {
+bool HeadlessGl::Create(const gpu::FrameDesc& frame, std::string* error) {
+  auto fail = [&](const std::string& what) {
     if (error) *error = what;
     return false;
   };
-  if (context_ != nullptr) return true;
+  if (const std::string problem = gpu::FrameProblem(frame); !problem.empty()) return fail(problem);
+  frame_ = frame;
+  if (context_ != nullptr) return MakeCurrent() || fail("the OpenGL context cannot be made current again");
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     return fail("EGL has no surfaceless platform (install Mesa's EGL: libegl-mesa0)");
@@ -54,6 +58,7 @@ bool HeadlessGl::Create(std::string* error) {
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     return fail("the OpenGL context cannot be made current without a surface");
   }
+  if (const std::string problem = gpu::GlFrameProblem(frame); !problem.empty()) return fail(problem);
   return true;
 }
 

@@ -8,18 +8,22 @@
 //   HAS_VERTEX_COLOR    the vertex carries a diffuse colour
 //   HAS_TEXCOORD        the vertex carries a texture coordinate pair
 //   LIGHTING            per-vertex lighting; then LIGHTS (any light enabled), HAS_NORMAL,
-//                       NORMALIZE_NORMALS and DIFFUSE_FROM_VERTEX / AMBIENT_FROM_VERTEX /
-//                       EMISSIVE_FROM_VERTEX (colour sources)
+//                       NORMALIZE_NORMALS and DIFFUSE_SOURCE / AMBIENT_SOURCE / EMISSIVE_SOURCE
+//                       (where each material colour comes from: 0 the material, 1 the vertex's
+//                       diffuse colour, 2 its specular colour)
 //   TEX_MATRIX          texture transform of two coordinates
 //   SAMPLE_TEXTURE      stage 0 reads its texture
 //   COLOR_OP, ALPHA_OP  stage 0 operations (1 disable, 2 select arg 1, 3 select arg 2, 4 modulate)
 //   COLOR_ARG1/2, ALPHA_ARG1/2   the arguments as expressions (diffuse, texel, uTFactor)
-//   FOG                 0 none, 1 linear per pixel in eye depth, 2 linear per vertex
+//   FOG                 0 none, 1 linear per pixel, 2 linear per vertex
+//   FOG_BY_W            per-pixel fog of transformed vertices reads the eye distance w (perspective
+//                       projections) instead of the depth z (affine projections)
 //   RANGE_FOG           per-vertex fog by distance from the eye instead of depth
 //   ALPHA_TEST          alpha test; ALPHA_PASSES(a, ref) is the comparison
 //   FLAT_SHADING        the first vertex's colour for the whole triangle
 //   PACKED_COLOR_ORDER  the swizzle that puts a packed vertex colour in r, g, b, a order (set by the
-//                       language prelude, which comes first)
+//                       language prelude, which comes first, as is noperspective's stand-in where the
+//                       language lacks it)
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[] = R"glsl(
@@ -36,6 +40,8 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aPackedDiffuse;  // the packed colour as the context hands it over
 #define aDiffuse (aPackedDiffuse.PACKED_COLOR_ORDER)  // channels in r, g, b, a order
 layout(location = 3) in vec2 aTexCoord;
+layout(location = 4) in vec4 aPackedSpecular;  // likewise
+#define aSpecular (aPackedSpecular.PACKED_COLOR_ORDER)
 
 // Matrices are uploaded exactly as the row-vector device stores them, so in GLSL's column-major
 // reading each is transposed: M * v here is v * M in the device's convention.
@@ -62,29 +68,24 @@ out vec2 vTexCoord;
 #if FOG == 2
 out float vFog;
 #endif
+#if FOG == 1 && PRETRANSFORMED
+noperspective out float vFogDepth;  // the vertex's z, linear on the screen as depth is
+#endif
 
 #if LIGHTING
+vec4 MaterialColour(int source, vec4 material) {
+  return source == 1 ? aDiffuse : source == 2 ? aSpecular : material;
+}
+
 // The fixed-function lighting equation, per vertex in eye space:
 //   colour = emissive + ambient_m * (global ambient + sum ambient_i * atten_i)
 //            + diffuse_m * sum diffuse_i * max(N.L_i, 0) * atten_i * spot_i
 //   alpha  = alpha of diffuse_m
 // saturated. atten = 1 / (a0 + a1 d + a2 d^2), no contribution beyond the range.
 vec4 LitColour(vec3 eyePos, vec3 normal) {
-#if DIFFUSE_FROM_VERTEX
-  vec4 diffuseM = aDiffuse;
-#else
-  vec4 diffuseM = uMaterial[0];
-#endif
-#if AMBIENT_FROM_VERTEX
-  vec4 ambientM = aDiffuse;
-#else
-  vec4 ambientM = uMaterial[1];
-#endif
-#if EMISSIVE_FROM_VERTEX
-  vec4 emissiveM = aDiffuse;
-#else
-  vec4 emissiveM = uMaterial[2];
-#endif
+  vec4 diffuseM = MaterialColour(DIFFUSE_SOURCE, uMaterial[0]);
+  vec4 ambientM = MaterialColour(AMBIENT_SOURCE, uMaterial[1]);
+  vec4 emissiveM = MaterialColour(EMISSIVE_SOURCE, uMaterial[2]);
   vec3 ambientSum = uAmbient.rgb;
   vec3 diffuseSum = vec3(0.0);
 #if LIGHTS
@@ -133,6 +134,9 @@ void main() {
 #else
   vDiffuse = vec4(1.0);
 #endif
+#if FOG == 1
+  vFogDepth = aPosition.z;
+#endif
 #else
   vec4 eye = uView * (uWorld * vec4(aPosition.xyz, 1.0));
   vec4 clip = uProj * eye;
@@ -159,7 +163,7 @@ void main() {
 #if RANGE_FOG
   float fogDistance = length(eye.xyz);
 #else
-  float fogDistance = eye.z;
+  float fogDistance = abs(eye.z);
 #endif
   vFog = clamp((uFog.y - fogDistance) * uFog.z, 0.0, 1.0);
 #endif
@@ -194,6 +198,9 @@ in vec2 vTexCoord;
 #if FOG == 2
 in float vFog;
 #endif
+#if FOG == 1 && PRETRANSFORMED
+noperspective in float vFogDepth;
+#endif
 
 out vec4 fragColor;
 
@@ -225,9 +232,18 @@ void main() {
   float a = diffuse.a;
 #endif
 
-  // Linear fog, f = (end - d) / (end - start); alpha is never fogged.
+  // Linear fog, f = (end - d) / (end - start); alpha is never fogged. Per pixel, d is the eye distance
+  // w = 1 / (1 / w) under a perspective projection, otherwise the depth z: as the pixel's depth for
+  // transformed vertices, as the vertices' own z (whatever their rhw) for pre-transformed ones.
 #if FOG == 1
-  float f = clamp((uFog.y - 1.0 / gl_FragCoord.w) * uFog.z, 0.0, 1.0);
+#if PRETRANSFORMED
+  float fogDepth = vFogDepth;
+#elif FOG_BY_W
+  float fogDepth = 1.0 / gl_FragCoord.w;
+#else
+  float fogDepth = gl_FragCoord.z;
+#endif
+  float f = clamp((uFog.y - fogDepth) * uFog.z, 0.0, 1.0);
   rgb = mix(uFogColor.rgb, rgb, f);
 #elif FOG == 2
   rgb = mix(uFogColor.rgb, rgb, vFog);

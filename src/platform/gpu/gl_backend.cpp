@@ -1,11 +1,12 @@
 // The OpenGL 3.3 core executor.
 //
-// The frame is our own 800x600 RGBA8 + 16-bit depth framebuffer, stored top row first: screen row
-// y is framebuffer row y. GL window coordinates therefore equal the device's screen coordinates
-// (plus the half-pixel shift the program adds), so triangles keep their on-screen winding and
-// llvmpipe's edge rule matches the top-left fill rule. The alpha channel stays 1, as the original
-// X8R8G8B8 frame reads. Present flips the frame into the window.
+// The frame (gl_frame.h) is our own RGBA8 + 16-bit depth framebuffer of the chosen size, stored top
+// row first: screen row y is framebuffer row y. GL window coordinates therefore equal the device's
+// screen coordinates (plus the half-pixel shift the program adds), so triangles keep their on-screen
+// winding and llvmpipe's edge rule matches the top-left fill rule. The alpha channel stays 1, as the
+// original X8R8G8B8 frame reads. Present flips the frame into the window.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "platform/gpu/backend.h"
 #include "platform/gpu/device_core.h"
 #include "platform/gpu/gl_api.h"
+#include "platform/gpu/gl_cache.h"
+#include "platform/gpu/gl_frame.h"
 #include "platform/gpu/gl_programs.h"
 
 namespace gpu {
@@ -248,6 +251,10 @@ void SetAttributes(const FvfLayout& l, uint32_t stride) {
   if (l.texCount > 0) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, s, at(l.texOffset));
+  }
+  if (l.hasSpecular) {
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, at(l.specularOffset));
   }
 }
 
@@ -505,62 +512,19 @@ bool DrawMagnifiesTexture(const DrawCall& call, const DeviceState& s, const Prog
   return true;
 }
 
-// GL state as last set, so a value is only sent when it changes.
-struct GlCache {
-  int blend = -1;
-  GLenum blendSrc = 0, blendDst = 0, blendEquation = 0;
-  int colorMask = -1;
-  int depthTest = -1, depthMask = -1, depthClamp = -1;
-  GLenum depthFunc = 0;
-  int cull = -1;
-  GLenum cullFace = 0, polygonMode = 0;
-  GLint viewport[4] = {-1, -1, -1, -1};
-  GLint scissor[4] = {-1, -1, -1, -1};
-  float depthRange[2] = {-1, -1};
-  GLuint program = ~0u, vao = ~0u, texture = ~0u, sampler = ~0u;
-
-  static void Toggle(GLenum cap, bool on, int& cached) {
-    if (cached == static_cast<int>(on)) return;
-    cached = on;
-    if (on) {
-      glEnable(cap);
-    } else {
-      glDisable(cap);
-    }
+// The uViewportMap uniform of the fixed-function program for this viewport, with the pixels sampled at
+// `offset` from their centres. Transformed vertices: a shift of (0.5 - offset) pixels in clip units
+// (x and y alike, y being flipped in the program). Pre-transformed vertices: screen pixels to clip
+// units, ndc = p * xy + zw, where screen pixel x lands on GL window x + 0.5 - offset.x (the centre of
+// pixel x when the offset is 0).
+std::array<float, 4> ViewportMap(const Viewport& vp, bool pretransformed, SampleOffset offset) {
+  const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
+  if (pretransformed) {
+    return {2.0f / w, 2.0f / h, (0.5f - offset.x - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
+            (0.5f - offset.y - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f};
   }
-  void SetColorMask(int mask) {  // bits 1 red, 2 green, 4 blue, 8 alpha
-    if (colorMask == mask) return;
-    colorMask = mask;
-    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-  }
-  void SetDepthMask(bool on) {
-    if (depthMask == static_cast<int>(on)) return;
-    depthMask = on;
-    glDepthMask(on ? GL_TRUE : GL_FALSE);
-  }
-  void SetViewport(GLint x, GLint y, GLint w, GLint h) {
-    if (viewport[0] == x && viewport[1] == y && viewport[2] == w && viewport[3] == h) return;
-    viewport[0] = x, viewport[1] = y, viewport[2] = w, viewport[3] = h;
-    glViewport(x, y, w, h);
-  }
-  void SetScissor(GLint x, GLint y, GLint w, GLint h) {
-    if (scissor[0] == x && scissor[1] == y && scissor[2] == w && scissor[3] == h) return;
-    scissor[0] = x, scissor[1] = y, scissor[2] = w, scissor[3] = h;
-    glScissor(x, y, w, h);
-  }
-  void UseProgram(GLuint p) {
-    if (program != p) glUseProgram(program = p);
-  }
-  void BindVao(GLuint v) {
-    if (vao != v) glBindVertexArray(vao = v);
-  }
-  void BindTexture(GLuint t) {
-    if (texture != t) glBindTexture(GL_TEXTURE_2D, texture = t);
-  }
-  void BindSampler(GLuint s) {
-    if (sampler != s) glBindSampler(0, sampler = s);
-  }
-};
+  return {(1.0f - 2.0f * offset.x) / w, (1.0f - 2.0f * offset.y) / h, 0.0f, 0.0f};
+}
 
 class GlBackend final : public Backend {
  public:
@@ -571,9 +535,7 @@ class GlBackend final : public Backend {
   ~GlBackend() override {
     for (auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
     programs_ = GlProgramCache();
-    if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
-    if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+    frame_.reset();
   }
 
   bool Init(std::string* error) {
@@ -582,40 +544,30 @@ class GlBackend final : public Backend {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize_ = static_cast<uint32_t>(std::max(size, 1));
-
-    glGenRenderbuffers(1, &colorRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
-    glGenRenderbuffers(1, &depthRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kFrameWidth, kFrameHeight);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      if (error) *error = "the 800x600 frame with a 16-bit depth buffer cannot be created";
-      return false;
-    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glFrontFace(GL_CCW);                          // see the culling note in ApplyRaster
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
     glEnable(GL_SCISSOR_TEST);                      // the viewport bounds every pixel written
     glActiveTexture(GL_TEXTURE0);
-
-    // The frame starts black, alpha 1, depth 1.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
     if (glGetError() != GL_NO_ERROR) {
-      if (error) *error = "OpenGL reported an error while setting up the frame";
+      if (error) *error = "OpenGL reported an error while setting up the device";
       return false;
     }
+    return true;
+  }
+
+  bool SetFrame(const FrameDesc& desc, std::string* error) override {
+    auto frame = std::make_unique<GlFrame>();
+    const bool made = frame->Create(desc, cache_, error);
+    dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and binding changed either way
+    if (!made) {
+      frame.reset();
+      if (frame_) frame_->BindLayer(0);
+      return false;
+    }
+    frame_ = std::move(frame);
+    frame_->BindLayer(0);
     return true;
   }
 
@@ -693,12 +645,12 @@ class GlBackend final : public Backend {
 
     // Fixed state.
     if (dirty_ & kDirtyBlend) ApplyBlend(s);
-    if ((dirty_ & kDirtyDepth) || call.layout.pretransformed != lastPretransformed_) {
-      ApplyDepth(s, call.layout.pretransformed);
-      lastPretransformed_ = call.layout.pretransformed;
-    }
+    const bool pretransformedChanged = call.layout.pretransformed != lastPretransformed_;
+    lastPretransformed_ = call.layout.pretransformed;
+    if ((dirty_ & kDirtyDepth) || pretransformedChanged) ApplyDepth(s, call.layout.pretransformed);
     if (dirty_ & kDirtyRaster) ApplyRaster(s);
     if (dirty_ & kDirtyViewport) ApplyViewport(s.viewport);
+    if ((dirty_ & kDirtyViewport) || pretransformedChanged) ApplyDepthRange(s.viewport, call.layout.pretransformed);
     if (dirty_ & kDirtySampler) samplerStale_ = true;  // kept until a draw that samples
     if (program_->key.sampleTexture) {
       const auto* texture = static_cast<GlTexture*>(s.textures[0]);
@@ -721,16 +673,39 @@ class GlBackend final : public Backend {
 
     cache_.BindVao(vao);
     const GLenum mode = PrimitiveMode(call.type);
-    if (call.mesh != nullptr) {
-      glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t)));
+    auto issue = [&] {
+      if (call.mesh != nullptr) {
+        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t)));
+      } else {
+        glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+      }
+    };
+    const uint32_t layers = frame_->Layers();
+    if (layers == 1) {
+      frame_->BindLayer(0);
+      issue();
     } else {
-      glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
-      vb->MarkUsed();
+      // Each sample layer is drawn with its own offset. MULTISAMPLEMASK leaves out the layers of its
+      // clear bits; with MULTISAMPLEANTIALIAS off every layer samples the pixel centre.
+      const uint32_t mask = s.rs(RS_MULTISAMPLEMASK);
+      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
+      for (uint32_t i = 0; i < layers; ++i) {
+        if (((mask >> i) & 1u) == 0) continue;
+        frame_->BindLayer(i);
+        if (program_->viewportMap >= 0) {
+          const auto m = ViewportMap(s.viewport, call.layout.pretransformed,
+                                     antialias ? frame_->Offset(i) : SampleOffset{});
+          glUniform4f(program_->viewportMap, m[0], m[1], m[2], m[3]);
+        }
+        issue();
+      }
+      program_->versions[kUniViewport] = 0;  // holds the last layer's offset: stale for the next draw
     }
+    if (vb != nullptr) vb->MarkUsed();
   }
 
-  void Clear(const DeviceState& s, uint32_t flags, uint32_t color, float z) override {
+  void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {
     GLbitfield bits = 0;
     if (flags & CLEAR_TARGET) {
       const ColorValue c = UnpackArgb(color);
@@ -744,9 +719,15 @@ class GlBackend final : public Backend {
       bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (bits == 0) return;
-    ApplyViewport(s.viewport);  // only the viewport's pixels are cleared
-    glClear(bits);
-    dirty_ |= kDirtyBlend | kDirtyDepth;  // the masks above are draw state too
+    for (uint32_t i = 0; i < frame_->Layers(); ++i) {
+      frame_->BindLayer(i);
+      for (const PixelRect& r : rects) {  // the scissor bounds the clear
+        cache_.SetScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLint>(r.width),
+                          static_cast<GLint>(r.height));
+        glClear(bits);
+      }
+    }
+    dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and scissor are draw state too
   }
 
   void Present() override {
@@ -760,34 +741,16 @@ class GlBackend final : public Backend {
     int w = 0, h = 0;
     sink_.drawableSize(&w, &h);
     if (w > 0 && h > 0) {
-      // The largest 4:3 rectangle that fits, centred; the rest is black.
-      int dw = w, dh = h;
-      if (int64_t{w} * kFrameHeight > int64_t{h} * kFrameWidth) {
-        dw = static_cast<int>(int64_t{h} * kFrameWidth / kFrameHeight);
-      } else {
-        dh = static_cast<int>(int64_t{w} * kFrameHeight / kFrameWidth);
-      }
-      const int dx = (w - dw) / 2, dy = (h - dh) / 2;
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glDisable(GL_SCISSOR_TEST);
-      cache_.SetColorMask(0xF);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      // The frame is stored top row first; the window's first row is its bottom one.
-      glBlitFramebuffer(0, 0, kFrameWidth, kFrameHeight, dx, dy + dh, dx + dw, dy, GL_COLOR_BUFFER_BIT,
-                        dw == kFrameWidth && dh == kFrameHeight ? GL_NEAREST : GL_LINEAR);
-      glEnable(GL_SCISSOR_TEST);
-      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      ResolveFrame();
+      frame_->PresentTo(w, h, cache_);
       dirty_ |= kDirtyBlend;
     }
     if (sink_.swap) sink_.swap();
   }
 
   std::vector<uint8_t> ReadFrame() override {
-    std::vector<uint8_t> rgb(size_t{kFrameWidth} * kFrameHeight * 3);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());  // row 0 is the top
-    return rgb;
+    ResolveFrame();
+    return frame_->Read();
   }
 
   uint32_t MaxTextureSize() const override { return maxTextureSize_; }
@@ -884,7 +847,7 @@ class GlBackend final : public Backend {
     if (face != cache_.cullFace) glCullFace(cache_.cullFace = face);
     const uint32_t fill = s.rs(RS_FILLMODE);
     const GLenum mode = fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL;
-    if (mode != cache_.polygonMode) glPolygonMode(GL_FRONT_AND_BACK, cache_.polygonMode = mode);
+    cache_.SetPolygonMode(mode);
   }
 
   void ApplyViewport(const Viewport& vp) {
@@ -892,12 +855,24 @@ class GlBackend final : public Backend {
     const GLint w = static_cast<GLint>(vp.Width), h = static_cast<GLint>(vp.Height);
     cache_.SetViewport(x, y, w, h);
     cache_.SetScissor(x, y, w, h);
-    const float n = std::clamp(vp.MinZ, 0.0f, 1.0f), f = std::clamp(vp.MaxZ, 0.0f, 1.0f);
+  }
+
+  // Transformed depth 0..1 is scaled into the viewport's MinZ..MaxZ; a pre-transformed vertex's z is
+  // the depth itself.
+  void ApplyDepthRange(const Viewport& vp, bool pretransformed) {
+    float n = std::clamp(vp.MinZ, 0.0f, 1.0f), f = std::clamp(vp.MaxZ, 0.0f, 1.0f);
+    if (pretransformed) n = 0.0f, f = 1.0f;
     if (n != cache_.depthRange[0] || f != cache_.depthRange[1]) {
       glDepthRange(n, f);
       cache_.depthRange[0] = n;
       cache_.depthRange[1] = f;
     }
+  }
+
+  // Averages the sample layers into the picture; the state it changed is applied again at the next
+  // draw.
+  void ResolveFrame() {
+    if (frame_->Resolve(cache_)) dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyRaster | kDirtyViewport;
   }
 
   void BumpVersions(uint32_t dirty) {
@@ -940,15 +915,8 @@ class GlBackend final : public Backend {
       glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
     }
     if (stale(kUniViewport, p.viewportMap)) {
-      const Viewport& vp = s.viewport;
-      const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
-      if (p.key.pretransformed) {
-        // Screen pixel x lands on GL window x + 0.5: the centre of pixel x.
-        glUniform4f(p.viewportMap, 2.0f / w, 2.0f / h, (0.5f - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
-                    (0.5f - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f);
-      } else {
-        glUniform4f(p.viewportMap, 1.0f / w, 1.0f / h, 0.0f, 0.0f);
-      }
+      const auto m = ViewportMap(s.viewport, p.key.pretransformed, SampleOffset{});
+      glUniform4f(p.viewportMap, m[0], m[1], m[2], m[3]);
     }
     if (stale(kUniMaterial, p.material)) {
       const Material& m = s.material;
@@ -963,7 +931,9 @@ class GlBackend final : public Backend {
     if (stale(kUniLights, p.lights)) UploadLights(p, s);
     if (stale(kUniFog, p.fog) || stale(kUniFog, p.fogColor)) {
       const float start = BitsToFloat(s.rs(RS_FOGSTART)), end = BitsToFloat(s.rs(RS_FOGEND));
-      const float scale = end != start ? 1.0f / (end - start) : 1e30f;
+      // With start = end, per-pixel fog is a step (unfogged before start, fogged from it on: the huge
+      // slope saturates either way) and per-vertex fog fogs everything (no slope: f = 0).
+      const float scale = end != start ? 1.0f / (end - start) : p.key.fog == kVertexFog ? 0.0f : 1e30f;
       if (p.fog >= 0) glUniform4f(p.fog, start, end, scale, 0.0f);
       if (p.fogColor >= 0) {
         const ColorValue c = UnpackArgb(s.rs(RS_FOGCOLOR));
@@ -1007,7 +977,7 @@ class GlBackend final : public Backend {
 
   PresentSink sink_;
   uint32_t maxTextureSize_ = 0;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  std::unique_ptr<GlFrame> frame_;
   GlProgramCache programs_;
   GlProgram* program_ = nullptr;
   uint32_t programFvf_ = 0;
@@ -1023,7 +993,11 @@ class GlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error) {
+std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error, const FrameDesc& frame) {
+  if (const std::string problem = FrameProblem(frame); !problem.empty()) {
+    if (error) *error = problem;
+    return nullptr;
+  }
   if (glGetString(GL_VERSION) == nullptr) {
     if (error) *error = "no OpenGL context is current";
     return nullptr;
@@ -1036,8 +1010,8 @@ std::unique_ptr<Device> CreateGlDevice(PresentSink sink, std::string* error) {
     return nullptr;
   }
   auto backend = std::make_unique<GlBackend>(std::move(sink));
-  if (!backend->Init(error)) return nullptr;
-  return std::make_unique<DeviceCore>(std::move(backend));
+  if (!backend->Init(error) || !backend->SetFrame(frame, error)) return nullptr;
+  return std::make_unique<DeviceCore>(std::move(backend), frame);
 }
 
 }  // namespace gpu

@@ -72,17 +72,6 @@ GLuint CompileStage(GLenum type, const std::string& source, std::string* error) 
   return shader;
 }
 
-// What goes before the defines: the language version of the context, and how it hands over a packed
-// vertex colour. A desktop context reads the bytes B, G, R, A of a GL_BGRA attribute as r, g, b, a; an
-// OpenGL ES context (WebGL 2) reads them in memory order, so the shader reorders them.
-std::string ShadingLanguagePrelude() {
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
-  if (version != nullptr && std::strstr(version, "GLSL ES") != nullptr) {
-    return "#version 300 es\nprecision highp float;\nprecision highp int;\n#define PACKED_COLOR_ORDER bgra\n";
-  }
-  return "#version 330 core\n#define PACKED_COLOR_ORDER rgba\n";
-}
-
 }  // namespace
 
 uint64_t ProgramKey::Pack() const {
@@ -99,9 +88,9 @@ uint64_t ProgramKey::Pack() const {
   put(lights, 1);
   put(normal, 1);
   put(normalize, 1);
-  put(diffuseFromVertex, 1);
-  put(ambientFromVertex, 1);
-  put(emissiveFromVertex, 1);
+  put(diffuseSource, 2);
+  put(ambientSource, 2);
+  put(emissiveSource, 2);
   put(texMatrix, 1);
   put(sampleTexture, 1);
   put(colorOp, 3);
@@ -112,6 +101,7 @@ uint64_t ProgramKey::Pack() const {
   put(alphaArg2, 2);
   put(fog, 2);
   put(rangeFog, 1);
+  put(fogByW, 1);
   put(alphaFunc, 4);
   put(flat, 1);
   return k;
@@ -129,11 +119,20 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
     for (bool on : s.lightEnabled) k.lights = k.lights || on;
     k.normal = k.lights && layout.hasNormal;
     k.normalize = k.normal && s.rs(RS_NORMALIZENORMALS) != 0;
-    const bool colorVertex = s.rs(RS_COLORVERTEX) != 0 && layout.hasDiffuse;
-    k.diffuseFromVertex = colorVertex && s.rs(RS_DIFFUSEMATERIALSOURCE) == MCS_COLOR1;
-    k.ambientFromVertex = colorVertex && s.rs(RS_AMBIENTMATERIALSOURCE) == MCS_COLOR1;
-    k.emissiveFromVertex = colorVertex && s.rs(RS_EMISSIVEMATERIALSOURCE) == MCS_COLOR1;
-    k.vertexColor = k.diffuseFromVertex || k.ambientFromVertex || k.emissiveFromVertex;
+    // A colour source names one of the vertex's two colours; a vertex without that colour falls back
+    // to the material.
+    const bool colorVertex = s.rs(RS_COLORVERTEX) != 0;
+    auto source = [&](uint32_t state) -> uint8_t {
+      const uint32_t v = s.rs(state);
+      if (colorVertex && v == MCS_COLOR1 && layout.hasDiffuse) return kFromDiffuse;
+      if (colorVertex && v == MCS_COLOR2 && layout.hasSpecular) return kFromSpecular;
+      return kFromMaterial;
+    };
+    k.diffuseSource = source(RS_DIFFUSEMATERIALSOURCE);
+    k.ambientSource = source(RS_AMBIENTMATERIALSOURCE);
+    k.emissiveSource = source(RS_EMISSIVEMATERIALSOURCE);
+    k.vertexColor = k.diffuseSource == kFromDiffuse || k.ambientSource == kFromDiffuse ||
+                    k.emissiveSource == kFromDiffuse;
   } else {
     k.vertexColor = layout.hasDiffuse;
   }
@@ -153,12 +152,15 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
   k.texMatrix = k.sampleTexture && k.texcoord && !layout.pretransformed &&
                 s.tss0(TSS_TEXTURETRANSFORMFLAGS) == TTFF_COUNT2;
 
-  // Fog: the per-pixel (table) mode takes precedence over the per-vertex mode.
+  // Fog: the per-pixel (table) mode takes precedence over the per-vertex mode. Per-pixel fog reads
+  // the eye distance w under a perspective projection and the depth z under an affine one (and for
+  // pre-transformed vertices); only per-vertex fog may be range-based.
   if (s.rs(RS_FOGENABLE) != 0) {
     if (s.rs(RS_FOGTABLEMODE) != FOG_NONE) {
-      k.fog = 1;
+      k.fog = kPixelFog;
+      k.fogByW = !layout.pretransformed && !AffineProjection(s.transforms[kTransformSlotProjection]);
     } else if (s.rs(RS_FOGVERTEXMODE) != FOG_NONE && !layout.pretransformed) {
-      k.fog = 2;
+      k.fog = kVertexFog;
       k.rangeFog = s.rs(RS_RANGEFOGENABLE) != 0;
     }
   }
@@ -180,9 +182,9 @@ std::string ProgramKey::Defines() const {
   def("LIGHTS", lights);
   def("HAS_NORMAL", normal);
   def("NORMALIZE_NORMALS", normalize);
-  def("DIFFUSE_FROM_VERTEX", diffuseFromVertex);
-  def("AMBIENT_FROM_VERTEX", ambientFromVertex);
-  def("EMISSIVE_FROM_VERTEX", emissiveFromVertex);
+  def("DIFFUSE_SOURCE", diffuseSource);
+  def("AMBIENT_SOURCE", ambientSource);
+  def("EMISSIVE_SOURCE", emissiveSource);
   def("TEX_MATRIX", texMatrix);
   def("SAMPLE_TEXTURE", sampleTexture);
   def("COLOR_OP", colorOp);
@@ -193,10 +195,54 @@ std::string ProgramKey::Defines() const {
   d += std::string("#define ALPHA_ARG2 ") + ArgExpression(alphaArg2) + "\n";
   def("FOG", fog);
   def("RANGE_FOG", rangeFog);
+  def("FOG_BY_W", fogByW);
   def("ALPHA_TEST", alphaFunc != 0);
   d += std::string("#define ALPHA_PASSES(a, r) (") + AlphaComparison(alphaFunc) + ")\n";
   def("FLAT_SHADING", flat);
   return d;
+}
+
+std::string ShadingLanguagePrelude() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+  if (version != nullptr && std::strstr(version, "GLSL ES") != nullptr) {
+    // Screen-linear interpolation comes with an extension there; without it, a varying is
+    // interpolated the perspective way.
+    return "#version 300 es\n"
+           "#ifdef GL_NV_shader_noperspective_interpolation\n"
+           "#extension GL_NV_shader_noperspective_interpolation : enable\n"
+           "#else\n"
+           "#define noperspective\n"
+           "#endif\n"
+           "precision highp float;\nprecision highp int;\nprecision highp sampler2DArray;\n"
+           "#define PACKED_COLOR_ORDER bgra\n";
+  }
+  return "#version 330 core\n#define PACKED_COLOR_ORDER rgba\n";
+}
+
+GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error) {
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, error);
+  if (vs == 0) return 0;
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, error);
+  if (fs == 0) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    if (error) *error = std::string("link: ") + log;
+    glDeleteProgram(id);
+    return 0;
+  }
+  return id;
 }
 
 GlProgram::~GlProgram() {
@@ -209,30 +255,12 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   if (it != programs_.end()) return it->second.get();
 
   const std::string header = ShadingLanguagePrelude() + key.Defines();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl, error);
-  if (vs == 0) return nullptr;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
-  if (fs == 0) {
-    glDeleteShader(vs);
-    return nullptr;
-  }
+  const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
+                                  header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
+  if (id == 0) return nullptr;
   auto program = std::make_unique<GlProgram>();
-  program->id = glCreateProgram();
+  program->id = id;
   program->key = key;
-  glAttachShader(program->id, vs);
-  glAttachShader(program->id, fs);
-  glLinkProgram(program->id);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program->id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program->id, sizeof log, nullptr, log);
-    if (error) *error = std::string("link: ") + log;
-    return nullptr;
-  }
-  const GLuint id = program->id;
   program->world = glGetUniformLocation(id, "uWorld");
   program->view = glGetUniformLocation(id, "uView");
   program->projection = glGetUniformLocation(id, "uProj");

@@ -12,6 +12,9 @@
 
 namespace gpu {
 
+enum ColorSource : uint8_t { kFromMaterial = 0, kFromDiffuse = 1, kFromSpecular = 2 };
+enum FogKind : uint8_t { kNoFog = 0, kPixelFog = 1, kVertexFog = 2 };
+
 // Everything that changes the program's code, packed into 64 bits. Fields a variant does not use
 // are left zero so equal behaviour gives equal keys.
 struct ProgramKey {
@@ -22,13 +25,15 @@ struct ProgramKey {
   bool lights = false;  // at least one light enabled
   bool normal = false;
   bool normalize = false;
-  bool diffuseFromVertex = false, ambientFromVertex = false, emissiveFromVertex = false;
+  // Where the material's diffuse, ambient and emissive colours come from: a ColorSource.
+  uint8_t diffuseSource = 0, ambientSource = 0, emissiveSource = 0;
   bool texMatrix = false;
   bool sampleTexture = false;
   uint8_t colorOp = TOP_DISABLE, colorArg1 = 0, colorArg2 = 0;
   uint8_t alphaOp = TOP_DISABLE, alphaArg1 = 0, alphaArg2 = 0;
-  uint8_t fog = 0;  // 0 none, 1 per pixel, 2 per vertex
-  bool rangeFog = false;
+  uint8_t fog = 0;  // a FogKind
+  bool rangeFog = false;  // per-vertex fog by distance from the eye
+  bool fogByW = false;    // per-pixel fog of transformed vertices by eye distance w, not depth z
   uint8_t alphaFunc = 0;  // 0: no alpha test
   bool flat = false;
 
@@ -67,6 +72,14 @@ struct GlProgram {
   GlProgram& operator=(const GlProgram&) = delete;
   ~GlProgram();
 };
+
+// Compiles and links a program from its two stages; 0 with the compiler's or linker's words in
+// `error` when it fails.
+// What goes first in a shader: the language version of the current context, and how it hands over a
+// packed vertex colour. A desktop context reads the bytes B, G, R, A of a GL_BGRA attribute as r, g, b,
+// a; an OpenGL ES context (WebGL 2) reads them in memory order, and PACKED_COLOR_ORDER reorders them.
+std::string ShadingLanguagePrelude();
+GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error);
 
 class GlProgramCache {
  public:

@@ -75,7 +75,8 @@ class NullBackend final : public Backend {
     records_.push_back(std::move(r));
   }
 
-  void Clear(const DeviceState&, uint32_t, uint32_t, float) override {}
+  bool SetFrame(const FrameDesc&, std::string*) override { return true; }
+  void Clear(const std::vector<PixelRect>&, uint32_t, uint32_t, float) override {}
   void Present() override {}
   std::vector<uint8_t> ReadFrame() override { return {}; }
   uint32_t MaxTextureSize() const override { return Caps{}.MaxTextureWidth; }

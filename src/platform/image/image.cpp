@@ -1,13 +1,7 @@
 #include "image.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
-#include <sys/stat.h>
-
 #include "decoders.h"
+#include "platform/file/data_file.h"
 
 namespace img {
 
@@ -72,58 +66,8 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string& erro
 bool LoadImageFile(const std::string& path, Image& out, std::string& error) {
   out = Image{};
   error.clear();
-
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  constexpr size_t kChunk = size_t{1} << 16;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = "cannot open '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-
-  // A regular file reports its size up front: refuse an oversized one without reading it.
   std::vector<uint8_t> bytes;
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      error = "cannot read '" + path + "': it is a directory";
-      return false;
-    }
-    if (S_ISREG(info.st_mode)) {
-      if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
-        error = "'" + path + "' is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return false;
-      }
-      bytes.reserve(static_cast<size_t>(info.st_size) + kChunk);
-    }
-  }
-
-  // Read in chunks up to the limit whatever the size said: this also bounds files that
-  // report no size (pipes, devices) and reports unreadable files as read errors.
-  for (;;) {
-    if (bytes.size() > kMaxFileBytes) {
-      error = "'" + path + "' is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-      return false;
-    }
-    const size_t used = bytes.size();
-    bytes.resize(used + kChunk);
-    const size_t got = std::fread(bytes.data() + used, 1, kChunk, file.get());
-    bytes.resize(used + got);
-    if (got < kChunk) {
-      if (std::ferror(file.get())) {
-        error = "cannot read '" + path + "': " + std::strerror(errno);
-        return false;
-      }
-      break;
-    }
-  }
-  if (bytes.size() > kMaxFileBytes) {
-    error = "'" + path + "' is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-    return false;
-  }
-
+  if (!datafile::ReadDataFile(path, &bytes, &error)) return false;
   if (!DecodeImage(bytes.data(), bytes.size(), out, error)) {
     error = "'" + path + "': " + error;
     return false;

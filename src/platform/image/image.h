@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/data_file.h"
+
 namespace img {
 
 inline constexpr int kMaxImageSide = 8192;
-inline constexpr size_t kMaxFileBytes = size_t{256} * 1024 * 1024;
+inline constexpr size_t kMaxFileBytes = datafile::kMaxFileBytes;
 
 struct Image {
   int width = 0;
@@ -29,7 +31,8 @@ struct Image {
 // FF D8 is JPEG, 89 50 4E 47 is PNG, anything else is read as TGA.
 bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string& error);
 
-// Reads the whole file (at most kMaxFileBytes) and decodes it with DecodeImage.
+// Reads the whole file (a regular file of at most kMaxFileBytes, see platform/file) and decodes it
+// with DecodeImage.
 bool LoadImageFile(const std::string& path, Image& out, std::string& error);
 
 // Level 0 is `base`; every further level halves each side (never below 1) until 1x1.

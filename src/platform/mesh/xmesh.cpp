@@ -6,6 +6,8 @@
 // they appear, so "1;2;3;," and "1,2,3" read alike. Structure comes from the counts.
 #include "xmesh.h"
 
+#include "platform/file/data_file.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -947,28 +949,9 @@ bool ParseX(const char* data, size_t size, MeshData& out, std::string& error) {
 bool LoadXFile(const std::string& path, MeshData& out, std::string& error) {
   out = MeshData{};
   error.clear();
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) {
-    error = "cannot open '" + path + "'";
-    return false;
-  }
-  std::vector<char> bytes;
-  char chunk[65536];
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    if (got == 0) break;
-    if (bytes.size() + got > kMaxFileBytes) {
-      error = "'" + path + "' is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-      return false;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (std::ferror(file.get())) {
-    error = "cannot read '" + path + "'";
-    return false;
-  }
-  if (!ParseX(bytes.data(), bytes.size(), out, error)) {
+  std::vector<uint8_t> bytes;
+  if (!datafile::ReadDataFile(path, &bytes, &error)) return false;
+  if (!ParseX(reinterpret_cast<const char*>(bytes.data()), bytes.size(), out, error)) {
     error = path + ": " + error;
     return false;
   }

@@ -40,9 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/data_file.h"
+
 namespace meshx {
 
-inline constexpr size_t kMaxFileBytes = 256u * 1024u * 1024u;  // LoadXFile refuses larger files
+inline constexpr size_t kMaxFileBytes = datafile::kMaxFileBytes;  // LoadXFile refuses larger files
 inline constexpr int kMaxDepth = 64;                           // nesting of { } in the file
 inline constexpr size_t kMaxNameLength = 1024;                 // names and numbers
 inline constexpr size_t kMaxStringLength = 4096;               // quoted strings (file names)
@@ -81,7 +83,8 @@ struct MeshData {
 // says what was wrong and on which line.
 bool ParseX(const char* data, size_t size, MeshData& out, std::string& error);
 
-// Reads the file (at most kMaxFileBytes) and parses it with ParseX.
+// Reads the file (a regular file of at most kMaxFileBytes, see platform/file) and parses it with
+// ParseX.
 bool LoadXFile(const std::string& path, MeshData& out, std::string& error);
 
 }  // namespace meshx

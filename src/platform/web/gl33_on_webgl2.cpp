@@ -109,6 +109,8 @@ void EnableDesktopExtensions() {
   e.polygonMode = brindle_gl_enable_extension("WEBGL_polygon_mode") != 0;
   e.depthClamp = brindle_gl_enable_extension("EXT_depth_clamp") != 0;
   e.provokingVertex = brindle_gl_enable_extension("WEBGL_provoking_vertex") != 0;
+  // Lets the shaders say noperspective (see ShadingLanguagePrelude in platform/gpu/gl_programs.cpp).
+  brindle_gl_enable_extension("NV_shader_noperspective_interpolation");
 }
 
 }  // namespace webgl

@@ -10,6 +10,7 @@
 //  - glPolygonMode, GL_DEPTH_CLAMP and glProvokingVertex go to the WebGL extensions that offer them
 //    (WEBGL_polygon_mode, EXT_depth_clamp, WEBGL_provoking_vertex); without one the call does nothing;
 //  - GL_CLAMP_TO_BORDER addresses as GL_CLAMP_TO_EDGE;
+//  - the shaders' noperspective comes with NV_shader_noperspective_interpolation;
 //  - the context reports version 3.3, the version whose calls it answers.
 #pragma once
 

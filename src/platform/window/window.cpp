@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,11 @@ Window::~Window() {
 }
 
 bool Window::Create(const WindowOptions& options, std::string* error) {
+  if (const std::string problem = gpu::FrameProblem(options.frame); !problem.empty()) {
+    *error = problem;
+    return false;
+  }
+  frame_ = options.frame;
   // Without a display server to talk to (and no video driver asked for), say so before SDL probes.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
       std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -37,8 +43,16 @@ bool Window::Create(const WindowOptions& options, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-  window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gpu::kFrameWidth,
-                             gpu::kFrameHeight, flags);
+  // A window of the frame's size, scaled down with its shape kept where the desktop is smaller.
+  int width = static_cast<int>(frame_.width), height = static_cast<int>(frame_.height);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (width > usable.w || height > usable.h)) {
+    const double scale = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+    width = std::max(1, static_cast<int>(width * scale));
+    height = std::max(1, static_cast<int>(height * scale));
+  }
+  window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open a window (") + SDL_GetError() + "); try --window, or --shots without a display";
     return false;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The sanitizer run: an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/) that runs the
+# logic, reader and device tests and then the whole show headless with the generated pack at a low
+# frame rate. Any report from our code fails it; leaks proven to be inside system libraries are
+# suppressed in tests/sanitizer/lsan.supp, each with its reason.
+#   scripts/ci/sanitize.sh [FPS]     (FPS of the whole-show run, default 4)
+# Expects the normal build (build/, with build/data) to exist: run ./test.sh or scripts/setup.sh first.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+fps=${1:-4}
+root=$(pwd)
+data="$root/build/data"
+[ -f "$data/.complete" ] || { echo "sanitize: no generated data in $data (run scripts/setup.sh first)" >&2; exit 1; }
+build="$root/build-asan"
+say() { echo "sanitize: $*" >&2; }
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON -DBRINDLE_BUILD_DATA=OFF \
+  -DBRINDLE_TEST_DATA_DIR="$data" >/dev/null
+targets=(brindle test_unit test_image test_mesh test_font test_device)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build.log" 2>&1 ||
+  { tail -n 30 "$build.log" >&2; say "build failed"; exit 1; }
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:exitcode=99"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=99"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
+export SDL_AUDIODRIVER=dummy
+
+say "tests under the sanitizers"
+for t in unit/test_unit image/test_image mesh/test_mesh font/test_font device/test_device; do
+  exe="$build/tests/$t"
+  [ -x "$exe" ] || continue
+  if ! (cd "$build/tests/${t%%/*}" && BRINDLE_DATA_DIR="$data" "$exe" --gtest_brief=1) >"$build/${t##*/}.log" 2>&1; then
+    tail -n 40 "$build/${t##*/}.log" >&2
+    say "FAILED: $t"
+    exit 1
+  fi
+done
+
+say "the whole show at $fps fps under the sanitizers"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+start=$(date +%s)
+if ! "$build/brindle" --data "$data" --fps "$fps" --shots 203070 --out "$out" >"$build/whole-show.log" 2>&1; then
+  tail -n 40 "$build/whole-show.log" >&2
+  say "FAILED: the whole show"
+  exit 1
+fi
+say "passed ($(( $(date +%s) - start )) s for the whole show)"

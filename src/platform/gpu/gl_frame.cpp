@@ -1,0 +1,240 @@
+#include "platform/gpu/gl_frame.h"
+
+#include <algorithm>
+
+#include "platform/gpu/gl_programs.h"
+
+namespace gpu {
+namespace {
+
+constexpr GLenum kResolveUnit = GL_TEXTURE2;  // away from drawing's unit 0 and uploads' unit 1
+
+// The usual sample positions, in sixteenths of a pixel from the pixel centre (x right, y down).
+constexpr int8_t kTwoSamples[2][2] = {{4, 4}, {-4, -4}};
+constexpr int8_t kFourSamples[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
+constexpr int8_t kEightSamples[8][2] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5}, {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
+
+// A triangle over the whole frame; each pixel averages its samples from the layers (the language
+// prelude goes in front).
+constexpr char kResolveVertex[] = R"glsl(
+void main() {
+  vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)glsl";
+
+constexpr char kResolveFragment[] = R"glsl(
+uniform sampler2DArray uLayers;
+uniform int uLayerCount;
+out vec4 fragColor;
+void main() {
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < uLayerCount; ++i) sum += texelFetch(uLayers, ivec3(pixel, i), 0);
+  fragColor = sum / float(uLayerCount);
+}
+)glsl";
+
+GLuint ArrayTexture(GLenum internal, GLenum format, GLenum type, const FrameDesc& d) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glActiveTexture(kResolveUnit);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, t);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, static_cast<GLint>(internal), static_cast<GLsizei>(d.width),
+               static_cast<GLsizei>(d.height), static_cast<GLsizei>(d.samples), 0, format, type, nullptr);
+  glActiveTexture(GL_TEXTURE0);
+  return t;
+}
+
+GLuint Renderbuffer(GLenum internal, const FrameDesc& d) {
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
+  return rb;
+}
+
+std::string Describe(const FrameDesc& d) {
+  std::string s = std::to_string(d.width) + "x" + std::to_string(d.height);
+  if (d.samples > 1) s += " with " + std::to_string(d.samples) + " samples";
+  return s;
+}
+
+}  // namespace
+
+GlFrame::~GlFrame() {
+  if (!layerFbos_.empty()) glDeleteFramebuffers(static_cast<GLsizei>(layerFbos_.size()), layerFbos_.data());
+  if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+  for (GLuint rb : {colorRb_, depthRb_, resolveRb_}) {
+    if (rb) glDeleteRenderbuffers(1, &rb);
+  }
+  for (GLuint t : {colorLayers_, depthLayers_}) {
+    if (t) glDeleteTextures(1, &t);
+  }
+  if (resolveProgram_) glDeleteProgram(resolveProgram_);
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+}
+
+SampleOffset GlFrame::Offset(uint32_t layer) const {
+  const int8_t* p = nullptr;
+  switch (desc_.samples) {
+    case 2: p = kTwoSamples[layer % 2]; break;
+    case 4: p = kFourSamples[layer % 4]; break;
+    case 8: p = kEightSamples[layer % 8]; break;
+    default: return {};
+  }
+  return {p[0] / 16.0f, p[1] / 16.0f};
+}
+
+std::string GlFrameProblem(const FrameDesc& desc) {
+  GLint renderbufferSide = 0, textureSide = 0, layers = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+  glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &layers);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  int64_t side = std::min<int64_t>({renderbufferSide, viewport[0], viewport[1]});
+  if (desc.samples > 1) side = std::min<int64_t>(side, textureSide);
+  if (desc.width > side || desc.height > side) {
+    return "this OpenGL cannot hold a " + Describe(desc) + " frame (at most " + std::to_string(side) +
+           " pixels a side)";
+  }
+  if (desc.samples > 1 && desc.samples > static_cast<uint32_t>(layers)) {
+    return "this OpenGL cannot hold " + std::to_string(desc.samples) + " sample layers";
+  }
+  return {};
+}
+
+bool GlFrame::Create(const FrameDesc& desc, GlCache& cache, std::string* error) {
+  desc_ = desc;
+  if (std::string problem = GlFrameProblem(desc); !problem.empty()) {
+    if (error) *error = std::move(problem);
+    return false;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+
+  layerFbos_.assign(desc.samples, 0);
+  glGenFramebuffers(static_cast<GLsizei>(layerFbos_.size()), layerFbos_.data());
+  if (desc.samples == 1) {
+    colorRb_ = Renderbuffer(GL_RGBA8, desc);
+    depthRb_ = Renderbuffer(GL_DEPTH_COMPONENT16, desc);
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  } else {
+    colorLayers_ = ArrayTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, desc);
+    depthLayers_ = ArrayTexture(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, desc);
+    for (uint32_t i = 0; i < desc.samples; ++i) {
+      glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[i]);
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorLayers_, 0, static_cast<GLint>(i));
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthLayers_, 0, static_cast<GLint>(i));
+    }
+    resolveRb_ = Renderbuffer(GL_RGBA8, desc);
+    glGenFramebuffers(1, &resolveFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      if (error) *error = "the averaged picture of a " + Describe(desc) + " frame cannot be made";
+      return false;
+    }
+    std::string why;
+    const std::string prelude = ShadingLanguagePrelude();
+    resolveProgram_ = LinkGlProgram(prelude + kResolveVertex, prelude + kResolveFragment, &why);
+    if (resolveProgram_ == 0) {
+      if (error) *error = "the program that averages samples failed: " + why;
+      return false;
+    }
+    glUseProgram(resolveProgram_);
+    glUniform1i(glGetUniformLocation(resolveProgram_, "uLayers"), kResolveUnit - GL_TEXTURE0);
+    glUniform1i(glGetUniformLocation(resolveProgram_, "uLayerCount"), static_cast<GLint>(desc.samples));
+    cache.program = ~0u;  // changed behind the cache's back
+    glGenVertexArrays(1, &emptyVao_);
+  }
+  bound_ = -1;
+
+  // Every layer starts black, alpha 1, depth 1.
+  cache.SetColorMask(0xF);
+  cache.SetDepthMask(true);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  for (uint32_t i = 0; i < desc.samples; ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[i]);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glEnable(GL_SCISSOR_TEST);
+      if (error) *error = "a " + Describe(desc) + " frame with a 16-bit depth buffer cannot be made";
+      return false;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  changed_ = true;
+  const GLenum status = glGetError();
+  if (status != GL_NO_ERROR) {
+    if (error) {
+      *error = status == GL_OUT_OF_MEMORY ? "not enough memory for a " + Describe(desc) + " frame"
+                                          : "OpenGL reported an error while making a " + Describe(desc) + " frame";
+    }
+    return false;
+  }
+  return true;
+}
+
+bool GlFrame::Resolve(GlCache& cache) {
+  if (desc_.samples == 1 || !changed_) return false;
+  const GLint w = static_cast<GLint>(desc_.width), h = static_cast<GLint>(desc_.height);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+  bound_ = -1;
+  cache.SetViewport(0, 0, w, h);
+  cache.SetScissor(0, 0, w, h);
+  GlCache::Toggle(GL_BLEND, false, cache.blend);
+  GlCache::Toggle(GL_DEPTH_TEST, false, cache.depthTest);
+  GlCache::Toggle(GL_CULL_FACE, false, cache.cull);
+  cache.SetPolygonMode(GL_FILL);
+  cache.SetColorMask(0xF);
+  cache.UseProgram(resolveProgram_);
+  cache.BindVao(emptyVao_);
+  glActiveTexture(kResolveUnit);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, colorLayers_);
+  glActiveTexture(GL_TEXTURE0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  changed_ = false;
+  return true;
+}
+
+void GlFrame::PresentTo(int w, int h, GlCache& cache) {
+  const int64_t fw = desc_.width, fh = desc_.height;
+  // The largest rectangle of the frame's shape that fits, centred; the rest is black.
+  int dw = w, dh = h;
+  if (int64_t{w} * fh > int64_t{h} * fw) {
+    dw = static_cast<int>(int64_t{h} * fw / fh);
+  } else {
+    dh = static_cast<int>(int64_t{w} * fh / fw);
+  }
+  const int dx = (w - dw) / 2, dy = (h - dh) / 2;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  bound_ = -1;
+  glDisable(GL_SCISSOR_TEST);
+  cache.SetColorMask(0xF);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // The frame is stored top row first; the window's first row is its bottom one.
+  glBlitFramebuffer(0, 0, static_cast<GLint>(fw), static_cast<GLint>(fh), dx, dy + dh, dx + dw, dy,
+                    GL_COLOR_BUFFER_BIT, dw == fw && dh == fh ? GL_NEAREST : GL_LINEAR);
+  glEnable(GL_SCISSOR_TEST);
+}
+
+std::vector<uint8_t> GlFrame::Read() {
+  std::vector<uint8_t> rgb(size_t{desc_.width} * desc_.height * 3);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
+  bound_ = -1;
+  glReadPixels(0, 0, static_cast<GLsizei>(desc_.width), static_cast<GLsizei>(desc_.height), GL_RGB, GL_UNSIGNED_BYTE,
+               rgb.data());  // row 0 is the top
+  return rgb;
+}
+
+}  // namespace gpu
