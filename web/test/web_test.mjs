@@ -239,11 +239,45 @@ async function testStart(browser, args) {
   return failures;
 }
 
+// Frames per second of the headless render from each case's start, in the browser (SwiftShader) and,
+// when --brindle is given, in the desktop program (llvmpipe): the wall time of N frames, loading left
+// out (the desktop's is the time of a run to N frames less that of a run to none).
+async function measure(browser, args) {
+  const frames = args.frames, seconds = (t) => (t / 1000).toFixed(1);
+  console.log(`frames per second over ${frames} frames from each start`);
+  for (const c of kCases) {
+    const shot = c.start + Math.round(frames * 1000 / 60) - 1;
+    const {page, log} = await openPage(browser, `${args.site}?start=${c.start}&shots=${shot}`);
+    await waitForTitle(page, new RegExp(`shot ${shot} ready`), 1200000);
+    await page.close();
+    const line = log.find((l) => /shot \d+ ready: \d+ frames in/.test(l)) || '';
+    const [, n, ms] = line.match(/(\d+) frames in (\d+) ms/) || [];
+    let native = '';
+    if (args.brindle) {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brindle-measure-'));
+      const run = (to) => {
+        const t0 = Date.now();
+        execFileSync(args.brindle, ['--data', args.data, '--start', String(c.start), '--shots', String(to), '--out', dir],
+                     {stdio: 'ignore'});
+        return Date.now() - t0;
+      };
+      const loadMs = run(c.start), allMs = run(shot);
+      fs.rmSync(dir, {recursive: true, force: true});
+      native = `, desktop (llvmpipe) ${(n * 1000 / Math.max(allMs - loadMs, 1)).toFixed(1)}`;
+    }
+    console.log(`scene ${c.scene} from ${seconds(c.start)} s: browser (SwiftShader) ${(n * 1000 / ms).toFixed(1)}${native}`);
+  }
+}
+
 async function main() {
   const args = parseArgs(process.argv);
   const browser = await launch();
   let failures = [];
   try {
+    if (args.measure) {
+      await measure(browser, args);
+      return;
+    }
     const run = (name) => !args.only || args.only.includes(name);
     if (run('shots')) failures = failures.concat(await testShots(browser, args));
     if (run('missing')) failures = failures.concat(await testMissing(browser, args));

@@ -1,6 +1,7 @@
 #include "platform/math/decimal.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -37,21 +38,29 @@ const char* DecimalEnd(const char* first, const char* last) {
 
 std::from_chars_result ParseFloat(const char* first, const char* last, float& value) {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-  // The standard library reads floats itself (and whatever the locale).
+  // The standard library reads floats itself, whatever the locale.
   if (DecimalEnd(first, last) == first) return {first, std::errc::invalid_argument};
   return std::from_chars(first, last, value);
 #else
-  // A standard library without float from_chars (the browser build's): strtof, which rounds as
-  // correctly, on exactly the characters of the number. The C locale is the only one in force there.
+  return detail::ParseFloatWithStrtof(first, last, value);
+#endif
+}
+
+namespace detail {
+
+std::from_chars_result ParseFloatWithStrtof(const char* first, const char* last, float& value) {
+  // Only the C locale is ever in force in the programs that take this path.
   const char* end = DecimalEnd(first, last);
   if (end == first) return {first, std::errc::invalid_argument};
   const std::string text(first, end);
   errno = 0;
   const float v = std::strtof(text.c_str(), nullptr);
-  if (errno == ERANGE) return {end, std::errc::result_out_of_range};
+  // Beyond the range, or so small it rounds to zero; a value that only loses precision (a denormal)
+  // is read, as from_chars reads it.
+  if (errno == ERANGE && (v == 0.0f || std::isinf(v))) return {end, std::errc::result_out_of_range};
   value = v;
   return {end, std::errc()};
-#endif
 }
 
+}  // namespace detail
 }  // namespace m3d
