@@ -176,6 +176,7 @@ void WebShow::Load() {
     return;
   }
   ShowErrorLog();
+  web::DropDownloadedData(kDataDir);  // everything is loaded: nothing reads a file from here on
   std::printf("brindle: show loaded at %.0f ms\n", web::NowMs());
   if (shots) {
     web::SetNotice("");

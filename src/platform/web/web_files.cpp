@@ -14,6 +14,8 @@ EM_JS(void, brindle_download_error_copy, (char* out, int capacity), {
   stringToUTF8(BrindleWeb.download.error, out, capacity);
 });
 
+EM_JS(void, brindle_drop_data, (const char* dir), { BrindleWeb.dropData(UTF8ToString(dir)); });
+
 namespace web {
 
 void StartDataDownload(const std::string& baseUrl, const std::string& dir, bool decodeSounds) {
@@ -33,5 +35,7 @@ DataDownload DataDownloadState() {
   }
   return d;
 }
+
+void DropDownloadedData(const std::string& dir) { brindle_drop_data(dir.c_str()); }
 
 }  // namespace web

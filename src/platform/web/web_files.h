@@ -18,4 +18,8 @@ struct DataDownload {
 };
 DataDownload DataDownloadState();
 
+// Frees the downloaded files under `dir` and the pictures and sounds decoded from them; for after the
+// show's start-up, which reads everything it needs once.
+void DropDownloadedData(const std::string& dir);
+
 }  // namespace web

@@ -95,8 +95,13 @@ var BrindleWeb = (function () {
   }
 
   function decodePicture(bytes) {
-    var options = {premultiplyAlpha: 'none', colorSpaceConversion: 'none', imageOrientation: 'none'};
-    return createImageBitmap(new Blob([bytes]), options).then(function (bitmap) {
+    // As the file stores it: no premultiplied alpha, no colour management, no turning by EXIF (a
+    // browser that does not know the last option decodes without it).
+    var exact = {premultiplyAlpha: 'none', colorSpaceConversion: 'none'};
+    var blob = new Blob([bytes]);
+    return createImageBitmap(blob, Object.assign({imageOrientation: 'none'}, exact)).catch(function () {
+      return createImageBitmap(blob, exact);
+    }).then(function (bitmap) {
       var rgba = pixelsOf(bitmap);
       if (rgba) pictures.add(bytes, {width: bitmap.width, height: bitmap.height, rgba: rgba});
       bitmap.close();
@@ -315,10 +320,31 @@ var BrindleWeb = (function () {
     return coverage;
   }
 
+  // The downloaded files and the decoded pictures, once the show has loaded what it needs: the show
+  // reads nothing after its start-up. Decoded sound stays with the soundtracks that play it.
+  function dropData(dir) {
+    function remove(path) {
+      var node = FS.lookupPath(path).node;
+      if (!FS.isDir(node.mode)) {
+        FS.unlink(path);
+        return;
+      }
+      FS.readdir(path).forEach(function (name) {
+        if (name !== '.' && name !== '..') remove(path + '/' + name);
+      });
+      FS.rmdir(path);
+    }
+    try { remove(dir); } catch (e) { /* nothing there */ }
+    pictures = new ContentTable();
+    sounds = new ContentTable();
+    handedOut = [];
+  }
+
   return {
     // data
     startDownload: startDownload,
     download: download,
+    dropData: dropData,
     // pictures
     findPicture: function (bytes) {
       var p = pictures.find(bytes);
