@@ -1,13 +1,15 @@
 // bench_device: the cost of a frame of 400 toolkit quads through the device, next to a bare OpenGL
 // loop drawing the same 400 quads with one uniform update each. Headless (EGL surfaceless).
 //
-//   bench_device [frames]      (default 400 measured frames of each, after 30 warm-up frames)
+//   bench_device [frames [samples]]   (default 400 measured frames of each, after 30 warm-up frames;
+//                                      the device's frame is 800x600 with 1 sample unless asked)
 //
 // Each quad is what DrawQuad issues: its own material (saved and restored) and world matrix, the
 // texture, stream source and format, one draw of two triangles; additive blending without depth,
 // linear filtering, the 60-degree projection. Both loops wait for the frame to finish (glFinish).
 // The two run in separate contexts, alternating in bursts of 10 frames so that both see the same
-// machine load; the report gives the median and the fastest tenth of the frame times.
+// machine load; the report gives the median and the fastest tenth of the frame times. The bare loop
+// always draws one sample per pixel, so with more samples the ratio is what they cost.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,9 +101,10 @@ double Now() {
 
 class DeviceScene {
  public:
-  bool Create(std::string* error) {
-    if (!gl_.Create(error)) return false;
-    dev_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
+  bool Create(uint32_t samples, std::string* error) {
+    const gpu::FrameDesc frame{gpu::kFrameWidth, gpu::kFrameHeight, samples};
+    if (!gl_.Create(frame, error)) return false;
+    dev_ = gpu::CreateGlDevice(gpu::PresentSink{}, error, gl_.Frame());
     if (!dev_) return false;
     const auto levels = SpotLevels();
     std::vector<const uint8_t*> levelPtrs;
@@ -285,6 +288,7 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
+  const uint32_t samples = argc > 2 ? static_cast<uint32_t>(std::max(1, std::atoi(argv[2]))) : 1;
   constexpr int kBurst = 10;
   std::string error;
   BareScene bare;
@@ -294,7 +298,7 @@ int main(int argc, char** argv) {
   }
   std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   DeviceScene device;
-  if (!device.Create(&error)) {
+  if (!device.Create(samples, &error)) {
     std::fprintf(stderr, "bench_device: device set-up failed: %s\n", error.c_str());
     return 1;
   }
@@ -322,9 +326,10 @@ int main(int argc, char** argv) {
     std::printf("%s %8.3f %8.3f   %8.3f %8.3f\n", name, Percentile(s.wall, 0.5), Percentile(s.wall, 0.1),
                 Percentile(s.thread, 0.5), Percentile(s.process, 0.5));
   };
-  std::printf("%d quads per frame (%llu draws through the device), %zu frames each, alternating in bursts of %d\n",
+  std::printf("%d quads per frame (%llu draws through the device, %u sample%s), %zu frames each, alternating in "
+              "bursts of %d\n",
               kQuads, static_cast<unsigned long long>(device.DrawCalls() / static_cast<uint64_t>(kWarmUp + frames)),
-              bareS.wall.size(), kBurst);
+              samples, samples == 1 ? "" : "s", bareS.wall.size(), kBurst);
   std::printf("ms per frame      wall: median  fastest10%%  CPU: issuing  all threads (medians)\n");
   row("bare OpenGL loop ", bareS);
   row("device           ", deviceS);

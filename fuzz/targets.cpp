@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_app.h"
+#include "assets/asset_store.h"
 #include "assets/camera.h"
 #include "platform/audio/mp3_decode.h"
 #include "platform/gpu/device.h"
 #include "platform/image/decoders.h"
 #include "platform/image/image.h"
 #include "platform/mesh/xmesh.h"
+#include "render/toolkit.h"
 
 namespace fuzz {
 namespace {
@@ -64,27 +65,22 @@ class ScratchData {
   std::filesystem::path dir_;
 };
 
-// The show on the null device with the scratch directory as its data directory, made once.
+// The show's loaders and toolkit on the null device, with the scratch directory as their data
+// directory, made once.
 struct NullShow {
   ScratchData scratch;
-  int32_t clockMs = 0;
   std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
-  DemoApp app{*device, Environment()};
+  std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>(*device, scratch.Dir().string());
+  CameraPath path;
+  std::unique_ptr<Toolkit> toolkit = std::make_unique<Toolkit>(*device, *assets);
 
-  ShowEnvironment Environment() const {
-    ShowEnvironment env;
-    env.dataDir = scratch.Dir().string();
-    env.playAudio = false;
-    env.virtualClockMs = &clockMs;
-    return env;
-  }
   // Back to nothing loaded, nothing missing, every allocation of the run given back (the fuzzer
   // looks for leaks whenever a run ends with more allocations than it freed, which is slow).
   void Reset() {
-    app.missingFiles = {};
-    app.cameraKeys = {};
-    for (auto& t : app.textureTable) t.reset();
-    for (MeshSlot& m : app.meshTable) m = MeshSlot{};
+    toolkit.reset();
+    assets = std::make_unique<AssetStore>(*device, scratch.Dir().string());
+    path = CameraPath{};
+    toolkit = std::make_unique<Toolkit>(*device, *assets);
   }
 };
 
@@ -160,17 +156,18 @@ int FuzzCameraKeys(const uint8_t* data, size_t size) {
   }
 
   show->scratch.Write("camera.txt", data, size);
-  show->app.LoadCameraPaths("camera.txt");
-  Require(show->app.missingFiles.empty(), "a readable camera file is not missing");
+  show->path.LoadCameraPaths(*show->assets, "camera.txt");
+  Require(show->assets->MissingFiles().empty(), "a readable camera file is not missing");
   for (size_t i = 0; i < expected.size(); ++i)
-    Require(SameKey(show->app.cameraKeys[i], expected[i]), "the file and the text give the same keys");
+    Require(SameKey(show->path.Keys()[i], expected[i]), "the file and the text give the same keys");
 
   // Playback over the keys read: at each key time, between keys, before the first and far after the last.
   const float times[] = {-1.0f, 0.0f, 1.0f, 500.0f, 203070.0f, 4.0e9f, 3.0e38f};
-  for (float t : times) show->app.PlayCameraPath(t);
+  Toolkit& tk = *show->toolkit;
+  for (float t : times) (void)tk.PlayCameraPath(show->path, t);
   for (size_t i = 1; i < 64 && i < keys.size(); ++i) {
-    show->app.PlayCameraPath(static_cast<float>(keys[i].time));
-    show->app.PlayCameraPath(static_cast<float>(keys[i].time) + 0.5f);
+    (void)tk.PlayCameraPath(show->path, static_cast<float>(keys[i].time));
+    (void)tk.PlayCameraPath(show->path, static_cast<float>(keys[i].time) + 0.5f);
   }
   return 0;
 }
@@ -192,10 +189,11 @@ int FuzzPicture(const uint8_t* data, size_t size) {
 
   ShowRun show;
   show->scratch.Write(name, file, fileSize);
-  show->app.LoadTexture(name, kSlot);
-  const gpu::Texture* texture = show->app.textureTable[kSlot].get();
-  Require((texture != nullptr) != (show->app.missingFiles.size() == 1), "a picture loads or is listed missing");
-  Require(texture || show->app.missingFiles[0] == name, "the missing picture is listed by its show name");
+  show->assets->LoadTexture(name, kSlot);
+  const gpu::Texture* texture = show->assets->Texture(kSlot);
+  const std::vector<const char*>& missing = show->assets->MissingFiles();
+  Require((texture != nullptr) != (missing.size() == 1), "a picture loads or is listed missing");
+  Require(texture || std::strcmp(missing[0], name) == 0, "the missing picture is listed by its show name");
 
   // The same bytes decoded in memory must agree with what the loader made of the file.
   img::Image image;
@@ -240,9 +238,9 @@ int FuzzXMesh(const uint8_t* data, size_t size) {
   constexpr int kSlot = 1;
   ShowRun show;
   show->scratch.Write("tube.x", data, size);
-  show->app.LoadMesh(kSlot, "tube.x");
-  const MeshSlot& slot = show->app.meshTable[kSlot];
-  Require((slot.mesh != nullptr) != (show->app.missingFiles.size() == 1), "a mesh loads or is listed missing");
+  show->assets->LoadMesh(kSlot, "tube.x");
+  const MeshSlot& slot = *show->assets->Mesh(kSlot);
+  Require((slot.mesh != nullptr) != (show->assets->MissingFiles().size() == 1), "a mesh loads or is listed missing");
   if (slot.mesh) {
     Require(parsed, "only a readable file makes a mesh");
     Require(slot.subsetCount == mesh.materials.size() && slot.subsetTextures.size() == slot.subsetCount,
@@ -250,7 +248,7 @@ int FuzzXMesh(const uint8_t* data, size_t size) {
   } else if (parsed && !mesh.indices.empty() && mesh.vertices.size() < 100000) {
     Require(false, "a readable mesh with triangles loads");
   }
-  for (uint32_t i = 0; i < slot.subsetCount + 1; ++i) show->app.DrawMeshSubset(kSlot, i);
+  for (uint32_t i = 0; i < slot.subsetCount + 1; ++i) show->toolkit->DrawMeshSubset(kSlot, i);
   return 0;
 }
 

@@ -3,11 +3,13 @@
 # (the show's generated data, listed in data/manifest.json), ready for scripts/serve-web.sh.
 #
 # Needs Debian's emscripten and the desktop build's data generator (scripts/setup.sh test installs
-# both). BRINDLE_DATA_DIR=DIR takes the data from DIR instead of generating it in build/data.
+# both). BRINDLE_DATA_DIR=DIR takes the data from DIR instead of generating it in build/data;
+# BRINDLE_WEB_BUILD_DIR=DIR keeps emscripten's build folder there instead of build-web/cmake.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${BRINDLE_WEB_DIR:-$root/build-web}
 build=${BRINDLE_BUILD_DIR:-$root/build}
+webbuild=${BRINDLE_WEB_BUILD_DIR:-$out/cmake}
 jobs=${BRINDLE_JOBS:-$(nproc)}
 # Debian's emscripten runs its tools with the node first on the PATH, which may not see Debian's modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -24,9 +26,16 @@ if [ -z "$data" ]; then
   data=$build/data
 fi
 
-emcmake cmake -S "$root/web" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out/cmake" -j"$jobs"
-cp "$out/cmake/brindle.js" "$out/cmake/brindle.wasm" "$root/web/index.html" "$out/"
+# The same top-level build as the desktop's, under emscripten's toolchain (the web platform modules,
+# then web/). A build folder made from another checkout is started afresh (ccache keeps the compiles).
+if [ -f "$webbuild/CMakeCache.txt" ] &&
+   ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$webbuild/CMakeCache.txt"; then
+  rm -rf "$webbuild"
+fi
+emcmake cmake -S "$root" -B "$webbuild" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$webbuild" -j"$jobs" --target brindle
+mkdir -p "$out"
+cp "$webbuild/brindle.js" "$webbuild/brindle.wasm" "$root/web/index.html" "$out/"
 
 # The data, as the desktop program reads it, and the list the page fetches it by. Files a desktop run
 # left there (its error log) and the generator's marker are not the show's.

@@ -1,12 +1,11 @@
 #include "app/demo_app.h"
 
-#include "platform/audio/soundtrack.h"
-#include "render/text_font.h"
-
-DemoApp::DemoApp(gpu::Device& dev, ShowEnvironment environment) : device(dev), env(std::move(environment)) {
-  tuning.fill(0);
-  textTable.fill("");
-  particles.resize(kParticles);
-}
+DemoApp::DemoApp(gpu::Device& device, ShowClock& clock, ShowEnvironment env)
+    : device_(device),
+      clock_(clock),
+      env_(std::move(env)),
+      assets_(device, env_.dataDir, env_.dataDirsSearched),
+      toolkit_(device, assets_),
+      show_(toolkit_, assets_, cameraPath_) {}
 
 DemoApp::~DemoApp() = default;

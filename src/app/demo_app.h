@@ -1,275 +1,141 @@
-// The show's one application object. Its operations are grouped one source file per topic:
-//   app/startup.cpp          InitDevice, InitShow, RenderFrame, Shutdown
-//   app/device_objects.cpp   CreateDeviceObjects
-//   app/error_log.cpp        RecordMissingFile, LogError
-//   assets/tables.cpp        LoadTexture, LoadMesh, DrawMeshSubset, DrawMesh
-//   assets/loading.cpp       LoadShow, DrawLoadingScreen
-//   assets/soundtrack.cpp    StartSoundtrack, GetShowTime, StopSoundtrack
-//   assets/camera.cpp        camera keys, path playback, poses, free camera
-//   render/transforms.cpp    SetViewMatrix, SetWorldMatrix, SetWorldMatrixScaled, SetProjection
-//   render/presets.cpp       blend/depth/cull/filter presets, material, light, fog, viewport, texture transform
-//   render/quads.cpp         DrawQuad, DrawQuadXY, ClearFrame, DrawScreenQuad, DrawScreenRect, InvertScreenRect
-//   render/text.cpp          Draw3DText (the font itself is render/text_font.h)
-//   show/timeline.cpp        RenderShow
-//   show/sceneN.cpp          DrawSceneN (scene 1: DrawFlakeFlight; scene 2: DrawRingTrail)
-//   show/car_explosion.cpp   DrawCarExplosion
-//   show/rain_batch.cpp      triangle batch and rain particles
-//   show/flag.cpp            DrawFlag
+// The application: the parts of the show put together, started, run frame by frame and shut down.
+//
+// It owns one of each layer's parts and wires them: the asset store and the camera path (assets/), the
+// toolkit that draws with the device and reads the store (render/), and the show with its scenes and
+// their state (show/). The device and the show clock belong to whoever runs the application (main() or
+// a headless run) and are chosen there once.
+//
+// Where each operation and record of the show lives (layer/file: owner::operation):
+//
+//   Start-up, frame, shut-down (app/)
+//     InitDevice, InitShow, CreateDeviceObjects, RenderFrame, Shutdown   app/startup.cpp: DemoApp
+//       (CreateDeviceObjects: the toolkit's objects, then the scenes' randomPoints and tuning)
+//     LoadShow, DrawLoadingScreen, StartSoundtrack, StopSoundtrack      app/loading.cpp: DemoApp
+//     the window and its message loop                                    app/main.cpp, platform/window/
+//     DemoApp                                                            app/demo_app.h (this file)
+//   Error log (assets/)
+//     RecordMissingFile, LogError, missingFiles                          assets/error_log.cpp: AssetStore
+//   Tables (assets/)
+//     LoadTexture, LoadMesh, textureTable, meshTable                     assets/tables.cpp: AssetStore
+//     MeshSlot (mesh, subsetTextures, subsetCount)                       assets/asset_store.h
+//     textTable                                                          assets/asset_store.h: AssetStore
+//     the loading table and the slots' names                             assets/show_files.h
+//   Soundtrack and show clock (assets/)
+//     GetShowTime, soundtrackStream                                      assets/show_clock.h: ShowClock
+//       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp)
+//   Camera path (assets/, render/)
+//     LoadCameraPaths, AddCameraKey, cameraKeys                          assets/camera.h: CameraPath
+//     CameraKey (time, position, rotation)                               assets/camera.h
+//     PlayCameraPath, SetCameraPose, SetWorldInversePose,                render/camera_poses.cpp: Toolkit
+//       SetFreeCamera, ApplyFreeCamera, freeCameraPosition, freeCameraAngles
+//     cameraPosition                                                     show/show_state.h: ShowState
+//   Drawing toolkit (render/), all operations of Toolkit (render/toolkit.h)
+//     SetViewMatrix, SetWorldMatrix, SetWorldMatrixScaled, SetProjection render/transforms.cpp
+//     UseAdditiveBlend, UseOpaque, UseAlphaBlend, SetDepthTest,          render/presets.cpp
+//       SetWireframe, SetDoubleSided, UseLinearFiltering, UseNoFiltering,
+//       SetMaterialColor, SetLight, SetFog, SetViewport, SetTextureTransform
+//     DrawQuad, DrawQuadXY, ClearFrame, DrawScreenQuad, DrawScreenRect,  render/quads.cpp
+//       InvertScreenRect, quadVertexBuffer, screenQuadBuffer
+//     QuadVertex, ScreenVertex, TextVertex                               render/vertex_layouts.h
+//     DrawMeshSubset, DrawMesh                                           render/meshes.cpp
+//     Draw3DText                                                         render/text.cpp
+//     TextFont, CreateGlyphTexture, CreateDrawResources, MeasureText,    render/text_font.h
+//       Render3DText, FontBold, FontItalic, FontDepthTest, TextCentered, TextTwoSided, TextFiltered,
+//       and its fields faceName, fontHeight, fontFlags, glyphTexture, textVertexBuffer, texWidth,
+//       texHeight, textScale, glyphRects, savedStateBlock, drawStateBlock
+//     AddBatchTriangle, AddBatchQuad, DrawBatch, DrawBatchUntextured,    render/triangle_batch.h
+//       batchVertexBuffer, batchVertexCount
+//     the buffers, the font and the batch created at start-up            render/device_objects.cpp
+//   Show (show/)
+//     RenderShow, showTimeMs                                             show/show.cpp: Show
+//     the scene table                                                    show/timeline.h
+//     DrawScene1, DrawScene2, DrawScene3, DrawScene4, DrawScene5,        show/sceneN.h, show/sceneN.cpp
+//       DrawScene6, DrawScene7, DrawScene8, DrawScene9, DrawScene10
+//     DrawFlakeFlight, randomPoints                                      show/scene1.h
+//     DrawRingTrail, ringHistory                                         show/scene2.h
+//     DrawCarExplosion, DebrisBody, debrisBodies, flameBodies            show/car_explosion.h
+//     SpawnParticles, UpdateParticles, Particle, particles               show/rain.h: Rain
+//     DrawFlag                                                           show/flag.h
+//     tuning                                                             show/tuning.h
+//   Platform stand-ins (platform/)
+//     the device and its operations (SetRenderState, SetTextureStageState, platform/gpu/device.h
+//       SetTransform, SetMaterial, GetMaterial, SetLight, LightEnable, SetViewport, SetTexture,
+//       CreateTexture, CreateVertexBuffer, LockRect, UnlockRect, SetStreamSource, SetVertexShader,
+//       SetPixelShader, DrawPrimitive, Clear, BeginStateBlock, EndStateBlock, CaptureStateBlock,
+//       ApplyStateBlock, GetDeviceCaps)
+//     the font rasteriser standing in for CreateFontA, CreateCompatibleDC, platform/font/glyph_rasterizer.h
+//       CreateDIBSection, SelectObject, SetTextColor, SetBkColor, SetTextAlign, SetMapMode,
+//       GetTextExtentPoint32A, ExtTextOutA, DeleteObject, DeleteDC, MulDiv
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/asset_store.h"
+#include "assets/camera.h"
+#include "assets/show_clock.h"
 #include "platform/gpu/device.h"
-#include "platform/math/math3d.h"
-
-namespace audio {
-class Soundtrack;
-}
-class TextFont;
+#include "render/toolkit.h"
+#include "show/show.h"
 
 // What the show needs from the machine it runs on; filled by main() or by a test.
 struct ShowEnvironment {
-  std::string dataDir = ".";     // where the show's relative file names are looked up
+  std::string dataDir = ".";  // where the show's relative file names are looked up
   // Every directory looked at for the data, for the summary line when none of the files is found.
   std::vector<std::string> dataDirsSearched;
-  bool playAudio = true;         // false: no sound device is opened, the clock is real or virtual
-  int32_t startMs = 0;           // the show (music and clock) starts here
-  int32_t audioOffsetMs = 0;     // extra output latency of the user's sound system
-  // Headless runs: when set, GetShowTime returns *virtualClockMs and no sound is played.
-  const int32_t* virtualClockMs = nullptr;
+  int32_t startMs = 0;        // the show (music and clock) starts here
+  int32_t audioOffsetMs = 0;  // extra output latency of the user's sound system
 };
-
-constexpr int kTextureSlots = 180;
-constexpr int kMeshSlots = 11;
-constexpr int kTextSlots = 60;
-constexpr int kRandomPoints = 10000;
-constexpr int kCameraKeys = 1000;
-constexpr int32_t kShowEndMs = 203070;
-
-struct MeshSlot {
-  std::unique_ptr<gpu::Mesh> mesh;
-  std::vector<std::unique_ptr<gpu::Texture>> subsetTextures;  // one per subset, possibly null
-  uint32_t subsetCount = 0;
-};
-
-struct CameraKey {
-  uint32_t time = 0;
-  m3d::Vec3 position;
-  m3d::Vec3 rotation;  // radians: x pitch, y yaw, z roll
-};
-
-struct RandomPoint {
-  float x = 0, y = 0, z = 0;
-};
-
-// Quad vertex: position, diffuse ARGB, one texture coordinate pair (layout 0x142, 24 bytes).
-struct QuadVertex {
-  float x, y, z;
-  uint32_t diffuse;
-  float u, v;
-};
-static_assert(sizeof(QuadVertex) == 24);
-
-// Pre-transformed screen vertex: pixels, depth, reciprocal w, diffuse ARGB (layout 0x44, 20 bytes).
-struct ScreenVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-};
-static_assert(sizeof(ScreenVertex) == 20);
-
-struct DebrisBody {
-  float x = 0, y = 0, z = 0;
-  float vx = 0, vy = 0, vz = 0;
-  float dragX = 0, gravity = 0, dragZ = 0;
-  float prevY = 0;
-};
-
-struct Particle {
-  float x = 0, y = 0, z = 0;
-  float vx = 0, vy = 0, vz = 0;
-  float size = 0;
-  float centreX = 0, topY = 0, centreZ = 0;
-  float extentX = 0, extentZ = 0;
-  float floorY = 0;
-  float fallSpeed = 0;
-};
-
-constexpr int kBatchVertices = 800000;
-constexpr int kParticles = 600000;
-constexpr int kFlagMaxSide = 200;
 
 class DemoApp {
  public:
-  DemoApp(gpu::Device& device, ShowEnvironment env);
+  DemoApp(gpu::Device& device, ShowClock& clock, ShowEnvironment env);
   ~DemoApp();
   DemoApp(const DemoApp&) = delete;
   DemoApp& operator=(const DemoApp&) = delete;
 
-  // --- start-up and frame (app/startup.cpp) ---
+  // --- start-up, frame and shut-down (app/startup.cpp) ---
   // The device itself is created by the platform layer; this sets the three states the show assumes.
+  // Negative when the device refuses one.
   int32_t InitDevice();
+  // Device objects, loading, the error log, then the clock starts. Negative when the device objects
+  // could not be made.
   int32_t InitShow();
+  // The toolkit's device objects, then the scenes' start-up state. False when the toolkit's buffers
+  // could not be made.
+  bool CreateDeviceObjects();
+  // One frame at the clock's show time.
   void RenderFrame();
   void Shutdown();
-  bool QuitRequested() const { return quitRequested; }
-  void PostQuit() { quitRequested = true; }
+  bool QuitRequested() const { return quitRequested_; }
 
-  // --- device objects (app/device_objects.cpp) ---
-  void CreateDeviceObjects();
-
-  // --- error log (app/error_log.cpp) ---
-  void RecordMissingFile(const char* fileName);
-  void LogError();
-  // Loading problems are said on stderr once loading is over: one line per file, or one summary line
-  // when not a single file was found (the data directory is wrong, not the files).
-  void ReportLoadProblem(const std::string& line);
-  void ReportLoadProblems();
-
-  // --- slot tables (assets/tables.cpp) ---
-  void LoadTexture(const char* fileName, int slot);
-  void LoadMesh(int slot, const char* fileName);
-  void DrawMeshSubset(int meshSlot, uint32_t subset);
-  void DrawMesh(int meshSlot);
-  // Maps a show file name ('\' separators) to a path under the data directory; false when the name
-  // could reach outside it.
-  bool ResolveDataPath(const char* fileName, std::string* path) const;
-
-  // --- loading (assets/loading.cpp) ---
+  // --- loading (app/loading.cpp) ---
   void LoadShow();
   void DrawLoadingScreen();
-  // Hook for the rain: the loading sequence places the particles through this.
-  void SpawnLoadingParticles();
-
-  // --- soundtrack and show clock (assets/soundtrack.cpp) ---
+  // Reads the soundtrack file and starts the show clock with it; stops it.
   void StartSoundtrack(const char* path);
-  int32_t GetShowTime();
   void StopSoundtrack();
 
-  // --- camera (assets/camera.cpp) ---
-  void LoadCameraPaths(const char* fileName);
-  void AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry, float rz);
-  void PlayCameraPath(float pathTime);
-  void SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
-  void SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
-  void SetFreeCamera(float x, float y, float z, float ax, float ay, float az);
-  void ApplyFreeCamera();
+  // --- the parts, for headless runs and tests ---
+  AssetStore& Assets() { return assets_; }
+  const AssetStore& Assets() const { return assets_; }
+  const CameraPath& Path() const { return cameraPath_; }
+  Toolkit& Tools() { return toolkit_; }
+  Show& TheShow() { return show_; }
+  const ShowEnvironment& Env() const { return env_; }
+  int LoadingFramesPresented() const { return loadingFramesPresented_; }
+  bool SoundtrackFound() const { return soundtrackFound_; }
 
-  // --- transforms (render/transforms.cpp) ---
-  void SetViewMatrix(float x, float y, float z, float rx, float ry, float rz);
-  void SetWorldMatrix(float x, float y, float z, float rx, float ry, float rz);
-  void SetWorldMatrixScaled(float x, float y, float z, float rx, float ry, float rz, float sx, float sy, float sz);
-  void SetProjection(float fovDegrees);
-
-  // --- presets (render/presets.cpp) ---
-  void UseAdditiveBlend();
-  void UseOpaque();
-  void UseAlphaBlend();
-  void SetDepthTest(bool on);
-  void SetWireframe(bool on);
-  void SetDoubleSided(bool on);
-  void UseLinearFiltering();
-  void UseNoFiltering();
-  void SetMaterialColor(float r, float g, float b);
-  void SetLight(uint32_t index, float x, float y, float z, float range, float r, float g, float b, float attenuation);
-  void SetFog(uint32_t colour, float start, float end);
-  void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-  void SetTextureTransform(float offsetU, float offsetV, float scale);
-
-  // --- quads and overlays (render/quads.cpp) ---
-  void DrawQuad(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scale, float r,
-                float g, float b);
-  void DrawQuadXY(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scaleY,
-                  float scaleX, float r, float g, float b);
-  void ClearFrame(float fade);
-  void DrawScreenQuad(int alpha, int r, int g, int b);
-  void DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b);
-  void InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b);
-
-  // --- 3D text (render/text.cpp) ---
-  void Draw3DText(float x, float y, float z, float rx, float ry, float rz, const char* text);
-
-  // --- show (show/) ---
-  void RenderShow();
-  void DrawScene1(int32_t start);
-  void DrawFlakeFlight(uint32_t count, float speed, float gain, float size);
-  void DrawScene2(int32_t start);
-  void DrawRingTrail(float p);
-  void DrawScene3(int32_t start);
-  void DrawScene4(int32_t start);
-  void DrawScene5(int32_t start);
-  void DrawScene6(int32_t start);
-  void DrawScene7(int32_t start);
-  void DrawScene8(int32_t start);
-  void DrawScene9(int32_t start);
-  void DrawScene10(int32_t start);
-  void DrawCarExplosion(float s, float x, float y, float z);
-
-  // --- triangle batch and rain (show/rain_batch.cpp) ---
-  void AddBatchTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
-  void AddBatchQuad(const float p1[3], const float p2[3], const float p3[3], const float p4[3], const float uv1[2],
-                    const float uv2[2], const float uv3[2], const float uv4[2]);
-  void DrawBatch(int slot);
-  void DrawBatchUntextured();
-  void SpawnParticles(int first, int count, float centreX, float topY, float centreZ, float extentX, float extentZ,
-                      float floorY, float size, float fallSpeed);
-  void UpdateParticles(int first, int count, float step);
-
-  // --- flag (show/flag.cpp) ---
-  void DrawFlag(int slot, int rows, int columns, float phase);
-
-  // ---------------------------------------------------------------------------------------------
-  // Data. Public so that tests can inspect it; the show itself reaches it only through operations.
-  gpu::Device& device;
-  ShowEnvironment env;
-  bool quitRequested = false;
-
-  int32_t showTimeMs = 0;
-  std::array<int32_t, 10> tuning{};
-  std::array<std::unique_ptr<gpu::Texture>, kTextureSlots> textureTable;
-  std::array<MeshSlot, kMeshSlots> meshTable;
-  std::array<const char*, kTextSlots> textTable{};
-  std::vector<RandomPoint> randomPoints;  // kRandomPoints entries after CreateDeviceObjects
-
-  std::unique_ptr<gpu::VertexBuffer> batchVertexBuffer;
-  std::unique_ptr<gpu::VertexBuffer> quadVertexBuffer;
-  std::unique_ptr<gpu::VertexBuffer> screenQuadBuffer;
-  std::unique_ptr<TextFont> font;
-
-  std::vector<const char*> missingFiles;  // names in the order their loads failed
-  int filesTried = 0;                      // loads the error log counts, failed or not
-  std::vector<std::string> loadProblems;   // stderr lines waiting for the end of loading
-  int loadingFramesPresented = 0;
-
-  // Soundtrack.
-  std::vector<uint8_t> soundtrackBuffer;      // the whole undecoded file
-  std::unique_ptr<audio::Soundtrack> soundtrack;
-  bool soundtrackStarted = false;
-  int64_t clockStartNs = 0;                   // real-time fallback origin
-
-  // Camera.
-  std::array<CameraKey, kCameraKeys> cameraKeys{};
-  m3d::Vec3 cameraPosition;
-  m3d::Vec3 freeCameraPosition;
-  m3d::Vec3 freeCameraAngles;
-
-  // Scene 2 ring trail histories: phase x, y, z (degrees), centre x, y, z.
-  std::array<std::array<float, 300>, 6> ringHistory{};
-
-  // Car explosion bodies.
-  std::array<DebrisBody, 40> debrisBodies{};
-  std::array<DebrisBody, 60> flameBodies{};
-
-  // Triangle batch and rain.
-  int batchVertexCount = 0;
-  // Write address of batchVertexBuffer while it is locked for appending (the first append of a batch
-  // locks it, the draw unlocks it); null while unlocked.
-  uint8_t* batchWrite = nullptr;
-  std::vector<Particle> particles;  // kParticles entries, zero at start
-
-  // Flag grid scratch (rebuilt on every call).
-  std::vector<float> flagX, flagY, flagZ;
+ private:
+  gpu::Device& device_;
+  ShowClock& clock_;
+  ShowEnvironment env_;
+  AssetStore assets_;
+  CameraPath cameraPath_;
+  Toolkit toolkit_;
+  Show show_;
+  bool quitRequested_ = false;
+  bool soundtrackFound_ = false;  // whether the soundtrack file was read
+  int loadingFramesPresented_ = 0;
 };

@@ -24,18 +24,20 @@ HeadlessShow::~HeadlessShow() {
   gl_.reset();
 }
 
-bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error) {
-  gl_ = std::make_unique<HeadlessGl>();
-  if (!gl_->Create(error)) return false;
-  device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
-  if (!device_) return false;
-  clockMs_ = env.startMs;
+bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind) {
+  if (kind == HeadlessDevice::kOpenGl) {
+    gl_ = std::make_unique<HeadlessGl>();
+    if (!gl_->Create(error)) return false;
+    device_ = gpu::CreateGlDevice(gpu::PresentSink{}, error);
+    if (!device_) return false;
+  } else {
+    device_ = gpu::CreateNullDevice();
+  }
+  clock_.Set(env.startMs);
   steps_ = VirtualSteps(env.startMs, fps);
-  env.virtualClockMs = &clockMs_;
-  env.playAudio = false;
-  app_ = std::make_unique<DemoApp>(*device_, env);
+  app_ = std::make_unique<DemoApp>(*device_, clock_, env);
   if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
-    *error = "the show could not start";
+    *error = "the device could not make the show's vertex buffers";
     return false;
   }
   return true;
@@ -43,13 +45,13 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error) {
 
 void HeadlessShow::RunTo(int32_t ms) {
   for (int32_t t = 0; steps_.Next(ms, &t);) {
-    clockMs_ = t;
+    clock_.Set(t);
     app_->RenderFrame();
   }
 }
 
 void HeadlessShow::RenderFrameAt(int32_t ms) {
-  clockMs_ = ms;
+  clock_.Set(ms);
   app_->RenderFrame();
 }
 

@@ -12,13 +12,17 @@
 
 class HeadlessGl;
 
+// The device a headless run draws on: OpenGL in a context of its own (pixels to read back), or the null
+// device (draws recorded, no pixels).
+enum class HeadlessDevice { kOpenGl, kNull };
+
 class HeadlessShow {
  public:
   HeadlessShow();
   ~HeadlessShow();
-  // Creates the context, the device and the show, and runs the start-up (loading frames included).
-  // env.virtualClockMs is set by this class. False with a one-line reason on failure.
-  bool Open(ShowEnvironment env, int fps, std::string* error);
+  // Creates the context, the device and the show, and runs the start-up (loading frames included) on
+  // the virtual clock at env.startMs, without sound. False with a one-line reason on failure.
+  bool Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind = HeadlessDevice::kOpenGl);
   // Renders frames on the virtual clock at the frame rate, from the current time up to `ms`, the last
   // frame exactly at `ms` (frame-dependent effects evolve as they would at that rate).
   void RunTo(int32_t ms);
@@ -26,15 +30,15 @@ class HeadlessShow {
   void RenderFrameAt(int32_t ms);
   // The frame last rendered: 800x600 RGB, top row first.
   std::vector<uint8_t> Frame();
-  int32_t Now() const { return clockMs_; }
+  int32_t Now() const { return clock_.Now(); }
   DemoApp& App() { return *app_; }
   gpu::Device& Device() { return *device_; }
 
  private:
   std::unique_ptr<HeadlessGl> gl_;
   std::unique_ptr<gpu::Device> device_;
+  VirtualClock clock_;
   std::unique_ptr<DemoApp> app_;
-  int32_t clockMs_ = 0;
   VirtualSteps steps_{0, 60};
 };
 

@@ -21,7 +21,6 @@ ShowEnvironment EnvironmentFrom(const Options& o, const DataDirChoice& dataDir) 
   env.dataDirsSearched = dataDir.searched;
   env.startMs = o.startMs;
   env.audioOffsetMs = o.audioOffsetMs;
-  env.playAudio = !o.mute;
   return env;
 }
 
@@ -39,7 +38,14 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  DemoApp app(*device, EnvironmentFrom(options, dataDir));
+  // The one clock of the run: the music, or real time when the user asked for no sound.
+  std::unique_ptr<ShowClock> clock;
+  if (options.mute) {
+    clock = std::make_unique<RealTimeClock>(options.startMs);
+  } else {
+    clock = std::make_unique<AudioClock>(options.startMs, options.audioOffsetMs);
+  }
+  DemoApp app(*device, *clock, EnvironmentFrom(options, dataDir));
   int code = 0;
   // The picture takes the screen before loading starts, so the loading frames are seen; events wait
   // in the queue until the loop below takes them (Escape during loading acts once loading is over).
@@ -51,6 +57,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
       app.RenderFrame();
     }
   } else {
+    std::fprintf(stderr, "brindle: the OpenGL device could not make the show's vertex buffers\n");
     code = 1;
   }
   app.StopSoundtrack();
@@ -81,9 +88,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.shots.empty() || !options.contactSheet.empty()) {
-    ShowEnvironment env = EnvironmentFrom(options, dataDir);
-    env.playAudio = false;
-    return RunHeadless(env, options.fps, options.shots, options.outDir, options.contactSheet);
+    return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet);
   }
   return RunWindowed(options, dataDir);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/demo_app.h"
+#include "show/timeline.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     *error = "--shots needs --out DIR";
     return false;
   }
-  const std::string showLength = " (the show is " + std::to_string(kShowEndMs) + " ms long)";
-  if (out->startMs > kShowEndMs) {
+  const std::string showLength = " (the show is " + std::to_string(timeline::kShowEndMs) + " ms long)";
+  if (out->startMs > timeline::kShowEndMs) {
     *error = "--start " + std::to_string(out->startMs) + " is past the end of the show" + showLength;
     return false;
   }

@@ -1,43 +1,44 @@
-// Start-up and the frame. The platform layer creates the window and the device; the show then sets the
-// three states it relies on, builds its device objects, loads everything and starts the music.
+// Start-up, the frame and shut-down. The platform layer creates the window and the device; the show then
+// sets the three states it relies on, builds its device objects, loads everything and starts the music.
 #include "app/demo_app.h"
-#include "render/text_font.h"
 
 int32_t DemoApp::InitDevice() {
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
-  device.SetRenderState(gpu::RS_LIGHTING, 1);
-  device.SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu);
-  return 0;
+  for (const gpu::HRESULT hr : {device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE),
+                                device_.SetRenderState(gpu::RS_LIGHTING, 1),
+                                device_.SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu)}) {
+    if (hr < 0) return hr;
+  }
+  return gpu::S_OK;
 }
 
 int32_t DemoApp::InitShow() {
-  // textureTable exists from construction with every slot empty.
-  CreateDeviceObjects();
+  // The asset store exists from construction with every slot empty.
+  if (!CreateDeviceObjects()) return gpu::E_FAIL;
   LoadShow();
-  LogError();
-  ReportLoadProblems();
-  device.SetRenderState(gpu::RS_LIGHTING, 1);
+  assets_.LogError();
+  assets_.ReportLoadProblems(soundtrackFound_);
+  toolkit_.SetLighting(true);
   return 0;
 }
 
+bool DemoApp::CreateDeviceObjects() {
+  const bool made = toolkit_.CreateDeviceObjects();
+  show_.CreateSceneState();
+  // The hidden cursor's move to the top-left corner belongs to the window layer.
+  return made;
+}
+
 void DemoApp::RenderFrame() {
-  device.BeginScene();
-  RenderShow();
-  device.EndScene();
-  device.Present();
+  device_.BeginScene();
+  // The clock is read once per frame: every scene of the frame sees the same show time.
+  if (show_.RenderShow(clock_.GetShowTime())) quitRequested_ = true;
+  device_.EndScene();
+  device_.Present();
 }
 
 void DemoApp::Shutdown() {
   // The device itself belongs to the platform layer and goes with it; nothing else needs releasing
   // before the process ends, but drop the GPU objects while the device is still alive.
-  for (auto& slot : meshTable) {
-    slot.subsetTextures.clear();
-    slot.mesh.reset();
-    slot.subsetCount = 0;
-  }
-  for (auto& t : textureTable) t.reset();
-  font.reset();
-  batchVertexBuffer.reset();
-  quadVertexBuffer.reset();
-  screenQuadBuffer.reset();
+  assets_.Release();
+  toolkit_.ReleaseDeviceObjects();
 }

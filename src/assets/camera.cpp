@@ -1,14 +1,13 @@
-// Camera paths: the key file, path playback, the two pose transforms and the free camera.
+// Camera paths: the key file and path sampling.
 #include "assets/camera.h"
 
 #include <charconv>
 #include <cstdio>
 #include <string>
 
-#include "app/demo_app.h"
+#include "assets/asset_store.h"
 #include "platform/file/data_file.h"
 #include "platform/math/decimal.h"
-#include "show/show_math.h"
 
 namespace camera {
 namespace {
@@ -266,33 +265,23 @@ PathPose SamplePath(const std::array<CameraKey, kCameraKeys>& keys, float pathTi
           m3d::CatmullRom(k0.rotation, k1.rotation, k2.rotation, k3.rotation, s)};
 }
 
-m3d::Mat4 PoseViewMatrix(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  const float k = show::kRadiansPerDegree;
-  const float yaw = ryDeg * k;
-  const float pitch = rxDeg * k;
-  const float roll = rzDeg * k;
-  const m3d::Quat q = m3d::QuaternionRotationYawPitchRoll(yaw, pitch, roll);
-  const m3d::Mat4 pose = m3d::AffineTransformation(1.0f, q, m3d::Vec3{x, y, z});
-  return m3d::Inverse(pose);
-}
-
 }  // namespace camera
 
-void DemoApp::LoadCameraPaths(const char* fileName) {
-  ++filesTried;
+void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
+  store.CountLoad();
   // A name outside the data directory, or a file that is not a readable regular file within the
   // size limit, cannot be opened.
   std::string path, error;
   datafile::File file;
-  if (!ResolveDataPath(fileName, &path)) {
+  if (!store.ResolveDataPath(fileName, &path)) {
     error = "name outside the data directory";
   } else {
     file = datafile::OpenDataFile(path, &error);
   }
   if (!file) {
-    ReportLoadProblem(std::string("camera keys ") + (fileName ? fileName : "(null)") + ": " + error +
-                      "; the camera stays still");
-    RecordMissingFile(fileName);
+    store.ReportLoadProblem(std::string("camera keys ") + (fileName ? fileName : "(null)") + ": " + error +
+                            "; the camera stays still");
+    store.RecordMissingFile(fileName);
     return;
   }
   int keysRead = 0;
@@ -309,11 +298,12 @@ void DemoApp::LoadCameraPaths(const char* fileName) {
   });
   // An empty or keyless file loads without failing, so it is not in the error log; say it here.
   if (keysRead == 0)
-    ReportLoadProblem(std::string("camera keys ") + fileName + ": 0 keys read; the camera stays still without them");
+    store.ReportLoadProblem(std::string("camera keys ") + fileName +
+                            ": 0 keys read; the camera stays still without them");
 }
 
-void DemoApp::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,
-                           float rz) {
+void CameraPath::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,
+                              float rz) {
   if (keyNumber < 0 || keyNumber >= kCameraKeys) return;
   CameraKey& key = cameraKeys[static_cast<size_t>(keyNumber)];
   key.time = time;
@@ -321,30 +311,4 @@ void DemoApp::AddCameraKey(int keyNumber, uint32_t time, float px, float py, flo
   key.rotation = {rx, ry, rz};
 }
 
-void DemoApp::PlayCameraPath(float pathTime) {
-  const camera::PathPose pose = camera::SamplePath(cameraKeys, pathTime);
-  cameraPosition = pose.position;
-  const float d = show::kDegreesPerRadianCamera;
-  SetCameraPose(pose.position.x, pose.position.y, pose.position.z, pose.rotation.x * d, pose.rotation.y * d,
-                pose.rotation.z * d);
-}
-
-void DemoApp::SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device.SetTransform(gpu::TS_VIEW, camera::PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
-}
-
-void DemoApp::SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device.SetTransform(gpu::TS_WORLD, camera::PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
-}
-
-void DemoApp::SetFreeCamera(float x, float y, float z, float ax, float ay, float az) {
-  freeCameraPosition = {x, y, z};
-  freeCameraAngles = {ax, ay, az};
-}
-
-void DemoApp::ApplyFreeCamera() {
-  const m3d::Quat q = m3d::QuaternionRotationYawPitchRoll(freeCameraAngles.y, freeCameraAngles.x, freeCameraAngles.z);
-  const m3d::Mat4 view = m3d::Inverse(m3d::AffineTransformation(1.0f, q, freeCameraPosition));
-  cameraPosition = freeCameraPosition;
-  device.SetTransform(gpu::TS_VIEW, view);
-}
+camera::PathPose CameraPath::Sample(float pathTime) const { return camera::SamplePath(cameraKeys, pathTime); }

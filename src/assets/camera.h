@@ -1,5 +1,5 @@
-// Camera paths: the key file reader and path sampling, as pure functions that DemoApp's camera
-// operations (assets/camera.cpp) build on.
+// Camera paths: the key table, the key file reader and path sampling (a pure function of the keys).
+// Setting the view from a pose is the toolkit's (render/camera_poses.cpp).
 //
 // Key file: a stream of white-space separated words. A key is the word "retete.Add_Animation("
 // followed by text of the form " %d, %i, %f, %f, %f, %f, %f, %f);" (key number, time, position x y z,
@@ -13,8 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/demo_app.h"
 #include "platform/math/math3d.h"
+
+class AssetStore;
+
+struct CameraKey {
+  uint32_t time = 0;
+  m3d::Vec3 position;
+  m3d::Vec3 rotation;  // radians: x pitch, y yaw, z roll
+};
+
+constexpr int kCameraKeys = 1000;
 
 namespace camera {
 
@@ -47,8 +56,20 @@ struct PathPose {
 // key's pose. A segment whose two keys share a time gives the earlier key's pose.
 PathPose SamplePath(const std::array<CameraKey, kCameraKeys>& keys, float pathTime);
 
-// The view matrix of a camera standing at (x, y, z) turned by the angles in degrees: the inverse of
-// roll about z, then pitch about x, then yaw about y, then the translation.
-m3d::Mat4 PoseViewMatrix(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
-
 }  // namespace camera
+
+// The camera path of the show: 1000 keys, all zero until the key file is read. Keys 1 and up hold the
+// file's keys by their numbers; key 0 always mirrors key 1 (the point before it).
+class CameraPath {
+ public:
+  // Reads the key file through the store: a load the error log counts, a missing file listed there.
+  void LoadCameraPaths(AssetStore& store, const char* fileName);
+  // Stores one key; a key number outside the table is ignored.
+  void AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry, float rz);
+  // The pose of the path at a path time (camera::SamplePath).
+  camera::PathPose Sample(float pathTime) const;
+  const std::array<CameraKey, kCameraKeys>& Keys() const { return cameraKeys; }
+
+ private:
+  std::array<CameraKey, kCameraKeys> cameraKeys{};
+};

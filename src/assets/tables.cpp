@@ -1,4 +1,4 @@
-// The texture and mesh slot tables: loading pictures and meshes into slots, drawing mesh subsets.
+// The texture and mesh slot tables: loading pictures and meshes into slots, and the soundtrack file.
 //
 // Show file names are relative, written with '\' separators and exact case ("Data\GFX2D\titre.jpg").
 // They are looked up under the data directory with '/' separators and nothing else changed; a name that
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_app.h"
+#include "assets/asset_store.h"
+#include "platform/file/data_file.h"
 #include "platform/image/image.h"
 #include "platform/mesh/xmesh.h"
 
@@ -88,7 +89,14 @@ bool GeometryIsConsistent(const meshx::MeshData& data) {
 
 }  // namespace
 
-bool DemoApp::ResolveDataPath(const char* fileName, std::string* path) const {
+AssetStore::AssetStore(gpu::Device& device, std::string dataDir, std::vector<std::string> dataDirsSearched)
+    : device_(device), dataDir_(std::move(dataDir)), dataDirsSearched_(std::move(dataDirsSearched)) {
+  textTable_.fill("");
+}
+
+AssetStore::~AssetStore() = default;
+
+bool AssetStore::ResolveDataPath(const char* fileName, std::string* path) const {
   if (!fileName || !path || fileName[0] == '\0') return false;
   std::string name(fileName);
   for (char& c : name)
@@ -101,36 +109,36 @@ bool DemoApp::ResolveDataPath(const char* fileName, std::string* path) const {
     if (name.compare(start, end - start, "..") == 0) return false;  // could climb out of the data directory
     start = end + 1;
   }
-  std::string dir = env.dataDir.empty() ? std::string(".") : env.dataDir;
+  std::string dir = dataDir_.empty() ? std::string(".") : dataDir_;
   if (dir.back() != '/') dir += '/';
   *path = dir + name;
   return true;
 }
 
-void DemoApp::LoadTexture(const char* fileName, int slot) {
-  ++filesTried;
+void AssetStore::LoadTexture(const char* fileName, int slot) {
+  ++filesTried_;
   if (slot < 0 || slot >= kTextureSlots) {
     RecordMissingFile(fileName);
     return;
   }
-  textureTable[slot].reset();
+  textureTable_[slot].reset();
   std::string path, error;
   if (!ResolveDataPath(fileName, &path)) {
     error = "name outside the data directory";
-  } else if (CreateTextureFromFile(device, path, &textureTable[slot], &error)) {
+  } else if (CreateTextureFromFile(device_, path, &textureTable_[slot], &error)) {
     return;
   }
   ReportLoadProblem(std::string("texture ") + (fileName ? fileName : "(null)") + ": " + error);
   RecordMissingFile(fileName);
 }
 
-void DemoApp::LoadMesh(int slot, const char* fileName) {
-  ++filesTried;
+void AssetStore::LoadMesh(int slot, const char* fileName) {
+  ++filesTried_;
   if (slot < 0 || slot >= kMeshSlots) {
     RecordMissingFile(fileName);
     return;
   }
-  MeshSlot& target = meshTable[slot];
+  MeshSlot& target = meshTable_[slot];
   target = MeshSlot{};
 
   std::string path, error;
@@ -144,7 +152,7 @@ void DemoApp::LoadMesh(int slot, const char* fileName) {
     error = "no faces";
   } else if (!GeometryIsConsistent(data)) {
     error = "inconsistent geometry";
-  } else if (device.CreateMesh(ToGeometry(data), &mesh) < 0 || !mesh) {
+  } else if (device_.CreateMesh(ToGeometry(data), &mesh) < 0 || !mesh) {
     error = "the device refused the mesh";
   }
   if (!mesh) {
@@ -162,21 +170,58 @@ void DemoApp::LoadMesh(int slot, const char* fileName) {
     if (textureName.empty()) continue;
     std::string texturePath, textureError;
     if (!ResolveDataPath(textureName.c_str(), &texturePath) ||
-        !CreateTextureFromFile(device, texturePath, &target.subsetTextures[i], &textureError))
+        !CreateTextureFromFile(device_, texturePath, &target.subsetTextures[i], &textureError))
       target.subsetTextures[i].reset();
   }
 }
 
-void DemoApp::DrawMeshSubset(int meshSlot, uint32_t subset) {
-  if (meshSlot < 0 || meshSlot >= kMeshSlots) return;
-  MeshSlot& slot = meshTable[meshSlot];
-  if (!slot.mesh || subset >= slot.subsetCount) return;
-  gpu::Texture* texture = subset < slot.subsetTextures.size() ? slot.subsetTextures[subset].get() : nullptr;
-  device.SetTexture(0, texture);  // none: the subset is drawn untextured
-  slot.mesh->DrawSubset(subset);
+std::vector<uint8_t> AssetStore::ReadSoundtrack(const char* fileName, std::string* problem) const {
+  std::string fullPath, readError;
+  std::vector<uint8_t> soundtrackBuffer;
+  if (ResolveDataPath(fileName, &fullPath)) datafile::ReadDataFile(fullPath, &soundtrackBuffer, &readError);
+  if (soundtrackBuffer.empty() && problem != nullptr)
+    *problem = fullPath.empty() ? "name outside the data directory" : readError.empty() ? "empty file" : readError;
+  return soundtrackBuffer;
 }
 
-void DemoApp::DrawMesh(int meshSlot) {
-  if (meshSlot < 0 || meshSlot >= kMeshSlots) return;
-  for (uint32_t i = 0; i < meshTable[meshSlot].subsetCount; ++i) DrawMeshSubset(meshSlot, i);
+void AssetStore::SetText(int index, const char* text) {
+  if (index >= 0 && index < kTextSlots) textTable_[static_cast<size_t>(index)] = text ? text : "";
+}
+
+gpu::Texture* AssetStore::Texture(int slot) const {
+  return (slot >= 0 && slot < kTextureSlots) ? textureTable_[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+const MeshSlot* AssetStore::Mesh(int slot) const {
+  return (slot >= 0 && slot < kMeshSlots) ? &meshTable_[static_cast<size_t>(slot)] : nullptr;
+}
+
+uint32_t AssetStore::SubsetCount(int meshSlot) const {
+  const MeshSlot* slot = Mesh(meshSlot);
+  return slot ? slot->subsetCount : 0;
+}
+
+const char* AssetStore::Text(int index) const {
+  return (index >= 0 && index < kTextSlots) ? textTable_[static_cast<size_t>(index)] : "";
+}
+
+std::unique_ptr<gpu::Texture> AssetStore::PutTexture(int slot, std::unique_ptr<gpu::Texture> texture) {
+  if (slot < 0 || slot >= kTextureSlots) return texture;
+  std::swap(textureTable_[static_cast<size_t>(slot)], texture);
+  return texture;
+}
+
+MeshSlot AssetStore::PutMesh(int slot, MeshSlot mesh) {
+  if (slot < 0 || slot >= kMeshSlots) return mesh;
+  std::swap(meshTable_[static_cast<size_t>(slot)], mesh);
+  return mesh;
+}
+
+void AssetStore::Release() {
+  for (auto& slot : meshTable_) {
+    slot.subsetTextures.clear();
+    slot.mesh.reset();
+    slot.subsetCount = 0;
+  }
+  for (auto& t : textureTable_) t.reset();
 }

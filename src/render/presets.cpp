@@ -3,78 +3,68 @@
 // Each operation sets exactly the states listed with it, in that order, and leaves everything else as
 // the previous drawing left it: there is no state stack and no reset. The scenes rely on that, so
 // nothing here "tidies up" (for instance UseOpaque leaves the blend factors alone).
-#include <cstring>
+#include "platform/gpu/device_state.h"
+#include "render/toolkit.h"
 
-#include "app/demo_app.h"
-
-namespace {
-
-uint32_t FloatBits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
+void Toolkit::UseAdditiveBlend() {
+  device_.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
+  device_.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
+  device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_FALSE);
+  device_.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_ONE);
+  device_.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_ONE);
 }
 
-}  // namespace
-
-void DemoApp::UseAdditiveBlend() {
-  device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-  device.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_FALSE);
-  device.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_ONE);
-  device.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_ONE);
+void Toolkit::UseOpaque() {
+  device_.SetRenderState(gpu::RS_ALPHABLENDENABLE, 0);
+  device_.SetRenderState(gpu::RS_ZWRITEENABLE, 1);
+  device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
 }
 
-void DemoApp::UseOpaque() {
-  device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 0);
-  device.SetRenderState(gpu::RS_ZWRITEENABLE, 1);
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
-}
-
-void DemoApp::UseAlphaBlend() {
+void Toolkit::UseAlphaBlend() {
   // Depth writes off, the depth test left as it is.
-  device.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
-  device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-  device.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_SRCALPHA);
-  device.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_INVSRCALPHA);
+  device_.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
+  device_.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
+  device_.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_SRCALPHA);
+  device_.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_INVSRCALPHA);
 }
 
-void DemoApp::SetDepthTest(bool on) {
-  device.SetRenderState(gpu::RS_ZWRITEENABLE, on ? 1 : 0);
-  device.SetRenderState(gpu::RS_ZENABLE, on ? gpu::ZB_TRUE : gpu::ZB_FALSE);
+void Toolkit::SetDepthTest(bool on) {
+  device_.SetRenderState(gpu::RS_ZWRITEENABLE, on ? 1 : 0);
+  device_.SetRenderState(gpu::RS_ZENABLE, on ? gpu::ZB_TRUE : gpu::ZB_FALSE);
 }
 
-void DemoApp::SetWireframe(bool on) {
-  device.SetRenderState(gpu::RS_FILLMODE, on ? gpu::FILL_WIREFRAME : gpu::FILL_SOLID);
+void Toolkit::SetWireframe(bool on) {
+  device_.SetRenderState(gpu::RS_FILLMODE, on ? gpu::FILL_WIREFRAME : gpu::FILL_SOLID);
 }
 
-void DemoApp::SetDoubleSided(bool on) {
+void Toolkit::SetDoubleSided(bool on) {
   // "One-sided" is clockwise culling, not the device's initial counter-clockwise culling: the toolkit's
   // square is wound clockwise from the front, so after SetDoubleSided(false) it shows only from behind.
   constexpr uint32_t kOneSidedCull = gpu::CULL_CW;
-  device.SetRenderState(gpu::RS_CULLMODE, on ? gpu::CULL_NONE : kOneSidedCull);
+  device_.SetRenderState(gpu::RS_CULLMODE, on ? gpu::CULL_NONE : kOneSidedCull);
 }
 
-void DemoApp::UseLinearFiltering() {
-  device.SetTextureStageState(0, gpu::TSS_MINFILTER, gpu::TEXF_LINEAR);
-  device.SetTextureStageState(0, gpu::TSS_MAGFILTER, gpu::TEXF_LINEAR);
-  device.SetTextureStageState(0, gpu::TSS_MIPFILTER, gpu::TEXF_LINEAR);
+void Toolkit::UseLinearFiltering() {
+  device_.SetTextureStageState(0, gpu::TSS_MINFILTER, gpu::TEXF_LINEAR);
+  device_.SetTextureStageState(0, gpu::TSS_MAGFILTER, gpu::TEXF_LINEAR);
+  device_.SetTextureStageState(0, gpu::TSS_MIPFILTER, gpu::TEXF_LINEAR);
 }
 
-void DemoApp::UseNoFiltering() {
+void Toolkit::UseNoFiltering() {
   // Nearest texel for minification and magnification; the mip filter stays as it was.
-  device.SetTextureStageState(0, gpu::TSS_MINFILTER, gpu::TEXF_NONE);
-  device.SetTextureStageState(0, gpu::TSS_MAGFILTER, gpu::TEXF_NONE);
+  device_.SetTextureStageState(0, gpu::TSS_MINFILTER, gpu::TEXF_NONE);
+  device_.SetTextureStageState(0, gpu::TSS_MAGFILTER, gpu::TEXF_NONE);
 }
 
-void DemoApp::SetMaterialColor(float r, float g, float b) {
+void Toolkit::SetMaterialColor(float r, float g, float b) {
   gpu::Material m;  // all zero
   m.Diffuse = {r, g, b, 1.0f};
   m.Ambient = {r, g, b, 1.0f};
-  device.SetMaterial(m);
+  material_ = m;
+  device_.SetMaterial(m);
 }
 
-void DemoApp::SetLight(uint32_t index, float x, float y, float z, float range, float r, float g, float b,
+void Toolkit::SetLight(uint32_t index, float x, float y, float z, float range, float r, float g, float b,
                        float attenuation) {
   gpu::Light l;  // all zero but the type
   l.Type = gpu::LIGHT_POINT;
@@ -84,21 +74,21 @@ void DemoApp::SetLight(uint32_t index, float x, float y, float z, float range, f
   l.Position = {x, y, z};
   l.Range = range;
   l.Attenuation1 = attenuation;
-  device.SetLight(index, l);
-  device.LightEnable(index, true);
+  device_.SetLight(index, l);
+  device_.LightEnable(index, true);
 }
 
-void DemoApp::SetFog(uint32_t colour, float start, float end) {
-  device.SetRenderState(gpu::RS_FOGENABLE, 1);
-  device.SetRenderState(gpu::RS_FOGCOLOR, colour);
-  device.SetRenderState(gpu::RS_FOGTABLEMODE, gpu::FOG_LINEAR);
-  device.SetRenderState(gpu::RS_FOGVERTEXMODE, gpu::FOG_LINEAR);
-  device.SetRenderState(gpu::RS_RANGEFOGENABLE, 1);
-  device.SetRenderState(gpu::RS_FOGSTART, FloatBits(start));
-  device.SetRenderState(gpu::RS_FOGEND, FloatBits(end));
+void Toolkit::SetFog(uint32_t colour, float start, float end) {
+  device_.SetRenderState(gpu::RS_FOGENABLE, 1);
+  device_.SetRenderState(gpu::RS_FOGCOLOR, colour);
+  device_.SetRenderState(gpu::RS_FOGTABLEMODE, gpu::FOG_LINEAR);
+  device_.SetRenderState(gpu::RS_FOGVERTEXMODE, gpu::FOG_LINEAR);
+  device_.SetRenderState(gpu::RS_RANGEFOGENABLE, 1);
+  device_.SetRenderState(gpu::RS_FOGSTART, gpu::FloatToBits(start));
+  device_.SetRenderState(gpu::RS_FOGEND, gpu::FloatToBits(end));
 }
 
-void DemoApp::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+void Toolkit::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
   gpu::Viewport vp;
   vp.X = x;
   vp.Y = y;
@@ -106,10 +96,10 @@ void DemoApp::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t heigh
   vp.Height = height;
   vp.MinZ = 0.0f;
   vp.MaxZ = 1.0f;
-  device.SetViewport(vp);
+  device_.SetViewport(vp);
 }
 
-void DemoApp::SetTextureTransform(float offsetU, float offsetV, float scale) {
+void Toolkit::SetTextureTransform(float offsetU, float offsetV, float scale) {
   // (u, v) enters as (u, v, 1), so the offsets sit in the third row: u' = scale u + offsetU.
   m3d::Mat4 t;
   t.m[0][0] = scale;
@@ -118,6 +108,31 @@ void DemoApp::SetTextureTransform(float offsetU, float offsetV, float scale) {
   t.m[2][1] = offsetV;
   t.m[2][2] = scale;
   t.m[3][3] = 1.0f;
-  device.SetTransform(gpu::TS_TEXTURE0, t);
-  device.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_COUNT2);
+  device_.SetTransform(gpu::TS_TEXTURE0, t);
+  device_.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_COUNT2);
 }
+
+void Toolkit::DisableFog() { device_.SetRenderState(gpu::RS_FOGENABLE, 0); }
+
+void Toolkit::DisableTextureTransform() {
+  device_.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_DISABLE);
+}
+
+void Toolkit::SetShading(uint32_t shadeMode) { device_.SetRenderState(gpu::RS_SHADEMODE, shadeMode); }
+
+void Toolkit::SetLighting(bool on) { device_.SetRenderState(gpu::RS_LIGHTING, on ? 1 : 0); }
+
+void Toolkit::SetAmbientLight(uint32_t colour) { device_.SetRenderState(gpu::RS_AMBIENT, colour); }
+
+void Toolkit::UseBlend(uint32_t source, uint32_t destination) {
+  device_.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
+  device_.SetRenderState(gpu::RS_SRCBLEND, source);
+  device_.SetRenderState(gpu::RS_DESTBLEND, destination);
+}
+
+void Toolkit::SetDepthTestWithoutWrites() {
+  device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+  device_.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
+}
+
+void Toolkit::SetAlphaTest(bool on) { device_.SetRenderState(gpu::RS_ALPHATESTENABLE, on ? 1 : 0); }

@@ -3,26 +3,24 @@
 // DrawQuad/DrawQuadXY draw a picture of the texture table on the shared 500x500 square (quadVertexBuffer),
 // tinted through the material: the vertices are white and carry no normals, so with lighting on the lit
 // colour is emissive + ambient x ambient light, i.e. 2 x alpha x (r, g, b) under the white ambient light.
-// They touch no blend, depth, cull or filter state, and put back the one thing they change: the material.
+// They touch no blend, depth, cull or filter state, and put back the one thing they change: the material
+// (the one SetMaterialColor set last, which the toolkit keeps).
 //
 // The screen operations draw the pre-transformed quad of screenQuadBuffer (corners bottom-left, top-left,
 // bottom-right, top-right, a strip of two clockwise triangles) untextured, in screen pixels.
 #include <cstring>
 
-#include "app/demo_app.h"
+#include "assets/asset_store.h"
+#include "assets/show_files.h"
+#include "render/conventions.h"
+#include "render/toolkit.h"
+#include "render/vertex_layouts.h"
 
 namespace {
 
-constexpr uint32_t kQuadFvf = gpu::FVF_XYZ | gpu::FVF_DIFFUSE | gpu::FVF_TEX1;  // 0x142
-constexpr uint32_t kScreenFvf = gpu::FVF_XYZRHW | gpu::FVF_DIFFUSE;            // 0x44
-constexpr int kScreenCorners = 4;
-// Texture slot of the plain white picture the fading clear is drawn with.
-constexpr int kWhiteSlot = 18;
+using render::PackArgb;
 
-uint32_t PackArgb(int alpha, int r, int g, int b) {
-  return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (static_cast<uint32_t>(r & 0xFF) << 16) |
-         (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
-}
+constexpr int kScreenCorners = 4;
 
 // Locks the whole screen quad and hands its four vertices to `write`; nothing happens when the buffer
 // is missing or cannot be locked.
@@ -40,62 +38,63 @@ void EditScreenQuad(gpu::VertexBuffer* buffer, Fn&& write) {
 
 }  // namespace
 
-void DemoApp::DrawQuad(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scale,
+void Toolkit::DrawQuad(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scale,
                        float r, float g, float b) {
   DrawQuadXY(slot, x, y, z, rx, ry, rz, alpha, scale, scale, r, g, b);
 }
 
-void DemoApp::DrawQuadXY(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha,
+void Toolkit::DrawQuadXY(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha,
                          float scaleY, float scaleX, float r, float g, float b) {
-  gpu::Material saved;
-  device.GetMaterial(&saved);
-
   const gpu::ColorValue tint{alpha * r, alpha * g, alpha * b, alpha};
   gpu::Material m;
   m.Diffuse = m.Ambient = m.Specular = m.Emissive = tint;
   m.Power = alpha;
-  device.SetMaterial(m);
+  device_.SetMaterial(m);
 
   SetWorldMatrixScaled(x, y, z, rx, ry, rz, scaleX, scaleY, 1.0f);
-  gpu::Texture* texture = (slot >= 0 && slot < kTextureSlots) ? textureTable[slot].get() : nullptr;
-  device.SetTexture(0, texture);
-  device.SetStreamSource(0, quadVertexBuffer.get(), sizeof(QuadVertex));
-  device.SetVertexShader(kQuadFvf);
-  device.DrawPrimitive(gpu::PT_TRIANGLELIST, 0, 2);
+  device_.SetTexture(0, assets_.Texture(slot));
+  device_.SetStreamSource(0, quadVertexBuffer_.get(), sizeof(QuadVertex));
+  device_.SetVertexShader(kQuadFvf);
+  device_.DrawPrimitive(gpu::PT_TRIANGLELIST, 0, 2);
 
-  device.SetMaterial(saved);
+  device_.SetMaterial(material_);
 }
 
-void DemoApp::ClearFrame(float fade) {
+void Toolkit::ClearFrame(float fade) {
   if (fade > 0) {
     // Multiply the previous frame by the quad's lit colour: min(1, 2 x fade^2) per channel under the
     // white ambient light. Neither buffer is cleared, so moving objects leave trails.
-    device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-    device.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_ZERO);
-    device.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_SRCCOLOR);
-    device.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
-    device.SetRenderState(gpu::RS_ZENABLE, 0);
-    DrawQuad(kWhiteSlot, 0, 0, 400, 0, 0, 0, fade, 1.0f, fade, fade, fade);
+    device_.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
+    device_.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_ZERO);
+    device_.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_SRCCOLOR);
+    device_.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
+    device_.SetRenderState(gpu::RS_ZENABLE, 0);
+    DrawQuad(slots::kWhite, 0, 0, 400, 0, 0, 0, fade, 1.0f, fade, fade, fade);
   } else if (fade == 0) {
-    device.Clear(0, nullptr, gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device_.Clear(0, nullptr, gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   }
   // fade < 0: the frame is left as it is.
 }
 
-void DemoApp::DrawScreenQuad(int alpha, int r, int g, int b) {
+// The screen quad as it stands, blended with the two factors, without depth test or texture.
+void Toolkit::DrawScreenStrip(uint32_t source, uint32_t destination) {
+  device_.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
+  device_.SetRenderState(gpu::RS_SRCBLEND, source);
+  device_.SetRenderState(gpu::RS_DESTBLEND, destination);
+  device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_FALSE);
+  device_.SetTexture(0, nullptr);
+  device_.SetVertexShader(kScreenFvf);
+  device_.SetStreamSource(0, screenQuadBuffer_.get(), sizeof(ScreenVertex));
+  device_.DrawPrimitive(gpu::PT_TRIANGLESTRIP, 0, 2);
+}
+
+void Toolkit::DrawScreenQuad(int alpha, int r, int g, int b) {
   const uint32_t colour = PackArgb(alpha, r, g, b);
-  EditScreenQuad(screenQuadBuffer.get(), [&](ScreenVertex* v) {
+  EditScreenQuad(screenQuadBuffer_.get(), [&](ScreenVertex* v) {
     for (int i = 0; i < kScreenCorners; ++i) v[i].diffuse = colour;
   });
-  device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-  device.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_SRCALPHA);
-  device.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_INVSRCALPHA);
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_FALSE);
-  device.SetTexture(0, nullptr);
-  device.SetVertexShader(kScreenFvf);
-  device.SetStreamSource(0, screenQuadBuffer.get(), sizeof(ScreenVertex));
-  device.DrawPrimitive(gpu::PT_TRIANGLESTRIP, 0, 2);
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+  DrawScreenStrip(gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA);
+  device_.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
 }
 
 namespace {
@@ -113,28 +112,14 @@ void WriteScreenRect(gpu::VertexBuffer* buffer, int x, int y, int width, int hei
 
 }  // namespace
 
-void DemoApp::DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
-  WriteScreenRect(screenQuadBuffer.get(), x, y, width, height, PackArgb(alpha, r, g, b));
-  device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-  device.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_SRCALPHA);
-  device.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_INVSRCALPHA);
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_FALSE);
-  device.SetTexture(0, nullptr);
-  device.SetVertexShader(kScreenFvf);
-  device.SetStreamSource(0, screenQuadBuffer.get(), sizeof(ScreenVertex));
-  device.DrawPrimitive(gpu::PT_TRIANGLESTRIP, 0, 2);
+void Toolkit::DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
+  WriteScreenRect(screenQuadBuffer_.get(), x, y, width, height, PackArgb(alpha, r, g, b));
+  DrawScreenStrip(gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA);
   // The depth test stays off.
 }
 
-void DemoApp::InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
+void Toolkit::InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
   // Each channel becomes c (1 - d) + d (1 - c): white inverts, black leaves the frame, alpha plays no part.
-  WriteScreenRect(screenQuadBuffer.get(), x, y, width, height, PackArgb(alpha, r, g, b));
-  device.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-  device.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_INVDESTCOLOR);
-  device.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_INVSRCCOLOR);
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_FALSE);
-  device.SetTexture(0, nullptr);
-  device.SetVertexShader(kScreenFvf);
-  device.SetStreamSource(0, screenQuadBuffer.get(), sizeof(ScreenVertex));
-  device.DrawPrimitive(gpu::PT_TRIANGLESTRIP, 0, 2);
+  WriteScreenRect(screenQuadBuffer_.get(), x, y, width, height, PackArgb(alpha, r, g, b));
+  DrawScreenStrip(gpu::BLEND_INVDESTCOLOR, gpu::BLEND_INVSRCCOLOR);
 }

@@ -180,7 +180,7 @@ gpu::HRESULT TextFont::Render3DText(const char* text, uint32_t flags) {
   device->CaptureStateBlock(savedStateBlock);
   device->ApplyStateBlock(drawStateBlock);
 
-  device->SetVertexShader(kVertexFvf);
+  device->SetVertexShader(kTextFvf);
   device->SetPixelShader(0);
   device->SetStreamSource(0, textVertexBuffer.get(), sizeof(TextVertex));
 

@@ -13,21 +13,13 @@
 #include <memory>
 
 #include "platform/gpu/device.h"
+#include "render/vertex_layouts.h"
 
 enum : uint32_t { FontBold = 1, FontItalic = 2, FontDepthTest = 4 };
 enum : uint32_t { TextCentered = 1, TextTwoSided = 2, TextFiltered = 4 };
 
-// One corner of a glyph quad (layout 0x112, 32 bytes): z is always 0, the normal always (0, 0, -1).
-struct TextVertex {
-  float x, y, z;
-  float nx, ny, nz;
-  float u, v;
-};
-static_assert(sizeof(TextVertex) == 32);
-
 class TextFont {
  public:
-  static constexpr uint32_t kVertexFvf = gpu::FVF_XYZ | gpu::FVF_NORMAL | gpu::FVF_TEX1;  // 0x112
   static constexpr uint32_t kBatchVertices = 300;  // one vertex buffer: 50 characters
   static constexpr float kDpi = 96.0f;             // the display resolution glyphs are sized for
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "app/demo_app.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
 #include "platform/math/crt_random.h"
 #include "show/show_math.h"
 
@@ -80,30 +81,32 @@ float BurstScale(int m) {
 
 }  // namespace explosion
 
-void DemoApp::DrawCarExplosion(float s, float x, float y, float z) {
+void DrawCarExplosion(Toolkit& tk, CarExplosion& explosion, float s, float x, float y, float z) {
+  auto& debrisBodies = explosion.debrisBodies;
+  auto& flameBodies = explosion.flameBodies;
   const float k = show::kRadiansPerDegree;
 
-  SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetWorldMatrix(0, 0, 0, 0, 0, 0);
 
   // Debris: one body per subset of the car. A car with more than 40 subsets flies only its first 40.
-  const uint32_t subsets = std::min<uint32_t>(meshTable[9].subsetCount, static_cast<uint32_t>(debrisBodies.size()));
+  const uint32_t subsets = std::min<uint32_t>(tk.SubsetCount(slots::kCarMesh), static_cast<uint32_t>(debrisBodies.size()));
   for (uint32_t i = 0; i < subsets; ++i) {
     DebrisBody& body = debrisBodies[i];
     explosion::StepBody(body, s, x, y, z);
-    SetWorldMatrix(body.x, body.y, body.z, 50.0f * body.vx * k, 50.0f * body.vy * k, 50.0f * body.vz * k);
-    DrawMeshSubset(9, i);
+    tk.SetWorldMatrix(body.x, body.y, body.z, 50.0f * body.vx * k, 50.0f * body.vy * k, 50.0f * body.vz * k);
+    tk.DrawMeshSubset(slots::kCarMesh, i);
   }
 
   // Flames are added to the picture, hidden by what is in front, and write no depth.
-  SetDoubleSided(true);
-  UseAdditiveBlend();
-  device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+  tk.SetDoubleSided(true);
+  tk.UseAdditiveBlend();
+  tk.SetDepthTestWithoutWrites();
 
   for (int j = 0; j < explosion::kFlames; ++j) {
     DebrisBody& flame = flameBodies[static_cast<size_t>(j)];
     explosion::StepBody(flame, s, x, y, z);
     if (flame.vy == 0) continue;  // a flame at rest is not drawn
-    DrawQuad(explosion::FlameSlot(s, j), flame.x, flame.y, flame.z, 0, 1.5707964f, 0, 1, explosion::FlameScale(j), 1,
+    tk.DrawQuad(explosion::FlameSlot(s, j), flame.x, flame.y, flame.z, 0, 1.5707964f, 0, 1, explosion::FlameScale(j), 1,
              1, 1);
   }
 
@@ -113,7 +116,7 @@ void DemoApp::DrawCarExplosion(float s, float x, float y, float z) {
       const float theta = static_cast<float>(72 * m) * k;
       const float c = show::Cos(theta);
       const DebrisBody& body = debrisBodies[static_cast<size_t>(m)];
-      DrawQuad(explosion::BurstSlot(s, m), 10.0f * c + x, 10.0f * show::Sin(theta) + y, 15.0f * c + z,
+      tk.DrawQuad(explosion::BurstSlot(s, m), 10.0f * c + x, 10.0f * show::Sin(theta) + y, 15.0f * c + z,
                50.0f * body.vx * k, 50.0f * body.vy * k, 50.0f * body.vz * k, 1, explosion::BurstScale(m), 1, 1, 1);
     }
   }

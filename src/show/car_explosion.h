@@ -3,15 +3,34 @@
 // fixed step per frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include "app/demo_app.h"
+#include "assets/show_files.h"
+
+class Toolkit;
+
+struct DebrisBody {
+  float x = 0, y = 0, z = 0;
+  float vx = 0, vy = 0, vz = 0;
+  float dragX = 0, gravity = 0, dragZ = 0;
+  float prevY = 0;
+};
+
+// The explosion's state: the bodies fly on from frame to frame.
+struct CarExplosion {
+  std::array<DebrisBody, 40> debrisBodies{};
+  std::array<DebrisBody, 60> flameBodies{};
+};
+
+// One frame of the explosion at explosion time s (ms) around (x, y, z).
+void DrawCarExplosion(Toolkit& toolkit, CarExplosion& explosion, float s, float x, float y, float z);
 
 namespace explosion {
 
-inline constexpr int kFlames = 59;           // of the 60 flame bodies, the first 59 are used
+inline constexpr int kFlames = 59;  // of the 60 flame bodies, the first 59 are used
 inline constexpr int kBurstFlames = 5;
-inline constexpr int kFirstPictureSlot = 50;  // exp01 .. exp15 in slots 50 .. 64
+inline constexpr int kFirstPictureSlot = slots::kFirstExplosion;  // exp01 .. exp15 in slots 50 .. 64
 inline constexpr int kPictures = 15;
 inline constexpr float kBurstEndMs = 1500.0f;
 inline constexpr float kLaunchWindowMs = 100.0f;

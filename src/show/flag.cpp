@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "render/toolkit.h"
 #include "show/show_math.h"
 
 namespace {
@@ -30,7 +31,10 @@ flag::Point flag::GridPoint(int i, int j, int rows, int columns, float phase) {
   return PointFor(i, j, rows, columns, phase * kPhaseX, phase * kPhaseY);
 }
 
-void DemoApp::DrawFlag(int slot, int rows, int columns, float phase) {
+void DrawFlag(Toolkit& tk, FlagGrid& grid, int slot, int rows, int columns, float phase) {
+  std::vector<float>& flagX = grid.flagX;
+  std::vector<float>& flagY = grid.flagY;
+  std::vector<float>& flagZ = grid.flagZ;
   rows = flag::ClampSide(rows);
   columns = flag::ClampSide(columns);
   const size_t places = static_cast<size_t>(kFlagMaxSide) * kFlagMaxSide;
@@ -66,8 +70,8 @@ void DemoApp::DrawFlag(int slot, int rows, int columns, float phase) {
       const float uv2[2] = {u1, v0};
       const float uv3[2] = {u0, v1};
       const float uv4[2] = {u1, v1};
-      AddBatchQuad(p1, p2, p3, p4, uv1, uv2, uv3, uv4);
+      tk.AddBatchQuad(p1, p2, p3, p4, uv1, uv2, uv3, uv4);
     }
   }
-  DrawBatch(slot);
+  tk.DrawBatch(slot);
 }

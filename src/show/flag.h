@@ -9,7 +9,20 @@
 // Row 0 is the straight fixed edge (0, 40 g, 0); the free edge is row rows - 1, at f = (rows - 1) / rows.
 #pragma once
 
-#include "app/demo_app.h"
+#include <vector>
+
+class Toolkit;
+
+constexpr int kFlagMaxSide = 200;
+
+// The grid's scratch: the points of the latest call (rebuilt on every call), sized once.
+struct FlagGrid {
+  std::vector<float> flagX, flagY, flagZ;
+};
+
+// Builds the grid of rows x columns for the phase and draws it as quads of the triangle batch with the
+// texture of `slot`.
+void DrawFlag(Toolkit& toolkit, FlagGrid& grid, int slot, int rows, int columns, float phase);
 
 namespace flag {
 

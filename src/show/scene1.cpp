@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-#include "app/demo_app.h"
+#include "assets/show_files.h"
 #include "platform/math/crt_random.h"
+#include "render/toolkit.h"
 #include "show/show_math.h"
+#include "show/show_state.h"
 
 namespace scene1 {
 
@@ -67,43 +69,55 @@ float FlakeOpacity(float gain, float d) { return gain * (1.0f - 0.007f * d); }
 
 }  // namespace scene1
 
-void DemoApp::DrawScene1(int32_t start) {
-  const int32_t t = show::LocalTime(showTimeMs, start);
+void Flakes::CreateRandomPoints() {
+  randomPoints.assign(kRandomPoints, RandomPoint{});
+  for (RandomPoint& p : randomPoints) {
+    p.x = static_cast<float>(m3d::Rand() % 100 - 50);
+    p.y = static_cast<float>(m3d::Rand() % 100 - 50);
+    p.z = static_cast<float>(m3d::Rand() % 150 - 10);
+  }
+}
 
-  UseLinearFiltering();
-  ClearFrame(0.65f);
-  UseAdditiveBlend();
+void DrawScene1(SceneContext& ctx, int32_t start) {
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
+
+  tk.UseLinearFiltering();
+  tk.ClearFrame(0.65f);
+  tk.UseAdditiveBlend();
 
   const float f = scene1::TubeTint(t);
-  SetMaterialColor(0, f, f);
-  SetWireframe(true);
+  tk.SetMaterialColor(0, f, f);
+  tk.SetWireframe(true);
   const float s = scene1::TubeSwing(t);
   const float roll = scene1::TubeRoll(t);
-  SetWorldMatrix(0, 0, 50, 0, -s, roll);
-  DrawMeshSubset(1, 0);
-  SetWorldMatrix(0, 0, 50, 0, s, roll);
-  DrawMeshSubset(1, 0);
-  SetWireframe(false);
+  tk.SetWorldMatrix(0, 0, 50, 0, -s, roll);
+  tk.DrawMeshSubset(slots::kTubeMesh, 0);
+  tk.SetWorldMatrix(0, 0, 50, 0, s, roll);
+  tk.DrawMeshSubset(slots::kTubeMesh, 0);
+  tk.SetWireframe(false);
 
-  if (scene1::FlakesDrawn(t)) DrawFlakeFlight(25, scene1::FlakeSpeed(t), scene1::FlakeGain(t), 2.0f);
+  if (scene1::FlakesDrawn(t)) {
+    DrawFlakeFlight(tk, ctx.state.flakes, 25, scene1::FlakeSpeed(t), scene1::FlakeGain(t), 2.0f);
+  }
 
-  SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
   const scene1::LogoDepths z = scene1::LogoDepthsAt(t);
   const float m = scene1::FirstLogoLevel(t);
   const float l = scene1::SecondLogoLevel(t);
-  DrawQuad(6, 0, 0, z.first, 0, 0, 0, 1, 0.25f, m, m, m);
-  DrawQuad(7, 0, 0, z.second, 0, 0, 0, 1, 0.25f, l, l, l);
+  tk.DrawQuad(slots::kFirstLogo, 0, 0, z.first, 0, 0, 0, 1, 0.25f, m, m, m);
+  tk.DrawQuad(slots::kSecondLogo, 0, 0, z.second, 0, 0, 0, 1, 0.25f, l, l, l);
 }
 
-void DemoApp::DrawFlakeFlight(uint32_t count, float speed, float gain, float size) {
+void DrawFlakeFlight(Toolkit& tk, Flakes& flakes, uint32_t count, float speed, float gain, float size) {
   if (count == 0) return;
   const float q = size * 0.002f;
   // The flight's state is the first `count` records of the shared random table.
-  const size_t n = std::min<size_t>(count, randomPoints.size());
+  const size_t n = std::min<size_t>(count, flakes.randomPoints.size());
   for (size_t i = 0; i < n; ++i) {
-    RandomPoint& flake = randomPoints[i];
+    RandomPoint& flake = flakes.randomPoints[i];
     scene1::StepFlake(flake, speed);
-    DrawQuad(0, flake.x, flake.y, 150.0f - flake.z, 0, 0, 0, scene1::FlakeOpacity(gain, flake.z), q, 0.5f, 0.5f,
-             0.5f);
+    tk.DrawQuad(slots::kFlake, flake.x, flake.y, 150.0f - flake.z, 0, 0, 0, scene1::FlakeOpacity(gain, flake.z), q,
+                0.5f, 0.5f, 0.5f);
   }
 }

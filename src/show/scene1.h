@@ -3,8 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "app/demo_app.h"
+#include "show/scene_context.h"
+
+class Toolkit;
+
+struct RandomPoint {
+  float x = 0, y = 0, z = 0;
+};
+
+constexpr int kRandomPoints = 10000;
+
+// The flakes of the flight: the show's table of random points, made at start-up, whose first records
+// the flight moves from frame to frame.
+struct Flakes {
+  std::vector<RandomPoint> randomPoints;  // kRandomPoints entries once made
+  // Fills the table from the shared sequence: three draws per point, x then y then z.
+  void CreateRandomPoints();
+};
+
+void DrawScene1(SceneContext& ctx, int32_t start);
+// One frame of the flight: the first `count` flakes each take one step and are drawn.
+void DrawFlakeFlight(Toolkit& toolkit, Flakes& flakes, uint32_t count, float speed, float gain, float size);
 
 namespace scene1 {
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "show/scene_context.h"
+
+void DrawScene10(SceneContext& ctx, int32_t start);
+
 namespace scene10 {
 
-constexpr int32_t kStart = 170970;
-
-constexpr int kFigureMesh = 10;
-constexpr int kFlagSlot = 20;
 constexpr int kFlagSide = 50;              // 50 x 50 grid points
 constexpr uint32_t kFogColour = 0x00646400u;  // red 100, green 100, blue 0, alpha 0
 constexpr int32_t kPathOffset = 110000;    // camera path time = t + 110000
@@ -22,8 +22,6 @@ struct Fades {
 };
 Fades FadeAlphas(int32_t t);
 
-// Attenuation of the camera light: sin(0.025 t) 0.0005 + 0.0065.
-float LightAttenuation(int32_t t);
 // Phase of the flag: 0.01 t.
 float FlagPhase(int32_t t);
 

@@ -1,8 +1,10 @@
 // Scene 2: ring trail.
 #include "show/scene2.h"
 
-#include "app/demo_app.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
 #include "show/show_math.h"
+#include "show/show_state.h"
 
 namespace scene2 {
 
@@ -47,32 +49,34 @@ Ring RingAt(int j) {
 
 }  // namespace scene2
 
-void DemoApp::DrawScene2(int32_t start) {
-  const int32_t t = show::LocalTime(showTimeMs, start);
+void DrawScene2(SceneContext& ctx, int32_t start) {
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
   const int32_t u = scene2::ShiftedTime(t);
 
-  UseLinearFiltering();
-  ClearFrame(0.65f);
-  UseAdditiveBlend();
+  tk.UseLinearFiltering();
+  tk.ClearFrame(0.65f);
+  tk.UseAdditiveBlend();
 
   if (scene2::PictureDrawn(u)) {
-    SetViewMatrix(0, 0, 0, 0, 0, 0);
-    DrawQuad(5, 0, 0, 100, 0, 0, 0, 1, 0.25f, 0.1f, 0.1f, 0.1f);
+    tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+    tk.DrawQuad(slots::kZorb2Picture, 0, 0, 100, 0, 0, 0, 1, 0.25f, 0.1f, 0.1f, 0.1f);
   }
 
-  SetViewMatrix(scene2::ViewDriftX(u), 0, scene2::ViewDepth(u), 0, 0, scene2::ViewRoll(u));
-  DrawRingTrail(scene2::Clock(u));
-  SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix(scene2::ViewDriftX(u), 0, scene2::ViewDepth(u), 0, 0, scene2::ViewRoll(u));
+  DrawRingTrail(tk, ctx.state.ringTrail, scene2::Clock(u));
+  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
 
   bool washDrawn = false;
   const float w = scene2::WashLevel(u, &washDrawn);
   if (washDrawn) {
-    UseAdditiveBlend();
-    DrawQuad(18, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
+    tk.UseAdditiveBlend();
+    tk.DrawQuad(slots::kWhite, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
   }
 }
 
-void DemoApp::DrawRingTrail(float p) {
+void DrawRingTrail(Toolkit& tk, RingTrail& trail, float p) {
+  auto& ringHistory = trail.ringHistory;
   // Shift every history by one frame: entries 1..201 take the previous 0..200; above 201 stay.
   for (auto& history : ringHistory) {
     for (int i = 200; i >= 0; --i) history[static_cast<size_t>(i) + 1] = history[static_cast<size_t>(i)];
@@ -95,10 +99,10 @@ void DemoApp::DrawRingTrail(float p) {
       const float x = ring.radius * show::Cos((theta + phaseX) * k) + centreX;
       const float y = ring.radius * show::Sin((theta + phaseY) * k) + centreY;
       const float z = ring.radius * show::Cos((theta + phaseZ + 60.0f) * k) + centreZ + 200.0f;
-      DrawQuad(0, x, y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
-      DrawQuad(0, -x, y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
-      DrawQuad(0, -x, -y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
-      DrawQuad(0, x, -y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
+      tk.DrawQuad(slots::kFlake, x, y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
+      tk.DrawQuad(slots::kFlake, -x, y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
+      tk.DrawQuad(slots::kFlake, -x, -y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
+      tk.DrawQuad(slots::kFlake, x, -y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
     }
   }
 }

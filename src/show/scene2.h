@@ -5,6 +5,21 @@
 #include <array>
 #include <cstdint>
 
+#include "show/scene_context.h"
+
+class Toolkit;
+
+// The ring trail's state: six histories of 300 entries (phase x, y, z in degrees, centre x, y, z), shifted
+// by one entry every frame the trail is drawn.
+struct RingTrail {
+  std::array<std::array<float, 300>, 6> ringHistory{};
+};
+
+void DrawScene2(SceneContext& ctx, int32_t start);
+// One frame of the trail at oscillation clock p: shifts the histories, then draws nine rings of ten flakes
+// in four mirrored quadrants.
+void DrawRingTrail(Toolkit& toolkit, RingTrail& trail, float p);
+
 namespace scene2 {
 
 // u = t + 1500 (saturated at the top of the 32-bit range).

@@ -1,7 +1,8 @@
 // Scene 3: title picture and tumbling object.
 #include "show/scene3.h"
 
-#include "app/demo_app.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
 #include "show/show_math.h"
 
 namespace scene3 {
@@ -23,26 +24,27 @@ ModelAngles ModelAnglesAt(int32_t t) {
 
 }  // namespace scene3
 
-void DemoApp::DrawScene3(int32_t start) {
-  const int32_t t = show::LocalTime(showTimeMs, start);
+void DrawScene3(SceneContext& ctx, int32_t start) {
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
 
-  UseLinearFiltering();
-  ClearFrame(0.65f);
-  SetMaterialColor(0.03f, 0.03f, 0.03f);
-  SetViewMatrix(0, 0, 0, 0, 0, 0);
-  UseAdditiveBlend();
+  tk.UseLinearFiltering();
+  tk.ClearFrame(0.65f);
+  tk.SetMaterialColor(0.03f, 0.03f, 0.03f);
+  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.UseAdditiveBlend();
 
   // The title picture; DrawQuad puts the grey material back for the model.
-  DrawQuad(12, 0, 0, 400, 0, 0, 0, 1, 1, 0.1f, 0.1f, 0.1f);
+  tk.DrawQuad(slots::kTitle, 0, 0, 400, 0, 0, 0, 1, 1, 0.1f, 0.1f, 0.1f);
 
   const scene3::ModelAngles angles = scene3::ModelAnglesAt(t);
-  SetWorldMatrix(50, -30, 100, angles.x, angles.y, 0);
-  DrawMesh(4);
+  tk.SetWorldMatrix(50, -30, 100, angles.x, angles.y, 0);
+  tk.DrawMesh(slots::kObjectMesh);
 
   bool flashDrawn = false;
   const float d = scene3::FlashLevel(t, &flashDrawn);
   if (flashDrawn) {
-    UseAdditiveBlend();
-    DrawQuad(18, 0, 0, 10, 0, 0, 0, 1, 0.25f, d, d, d);
+    tk.UseAdditiveBlend();
+    tk.DrawQuad(slots::kWhite, 0, 0, 10, 0, 0, 0, 1, 0.25f, d, d, d);
   }
 }

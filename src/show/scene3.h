@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "show/scene_context.h"
+
+void DrawScene3(SceneContext& ctx, int32_t start);
+
 namespace scene3 {
 
 // Level d of the white flash quad and whether one is drawn: 0.1 falling to 0 before 2000,

@@ -3,8 +3,12 @@
 
 #include <cstring>
 
-#include "app/demo_app.h"
+#include "assets/asset_store.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
+#include "show/car_explosion.h"
 #include "show/show_math.h"
+#include "show/show_state.h"
 
 namespace scene4 {
 
@@ -52,70 +56,71 @@ TextPlacement WheelText(int i, const WheelAngles& angles) {
 
 }  // namespace scene4
 
-void DemoApp::DrawScene4(int32_t start) {
-  const int32_t t = show::LocalTime(showTimeMs, start);
-  const float k = show::kRadiansPerDegree;
+void DrawScene4(SceneContext& ctx, int32_t start) {
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
 
-  ClearFrame(0);
-  SetProjection(60);
-  UseLinearFiltering();
-  SetMaterialColor(1, 1, 1);
-  SetFog(scene4::kFogColour, scene4::kFogStart, scene4::kFogEnd);  // on until the end of the scene
-  UseOpaque();
-  PlayCameraPath(static_cast<float>(int64_t{t} + scene4::kPathTimeOffset));
+  tk.ClearFrame(0);
+  tk.SetProjection(60);
+  tk.UseLinearFiltering();
+  tk.SetMaterialColor(1, 1, 1);
+  tk.SetFog(scene4::kFogColour, scene4::kFogStart, scene4::kFogEnd);  // on until the end of the scene
+  tk.UseOpaque();
+  const float pathTime = static_cast<float>(int64_t{t} + scene4::kPathTimeOffset);
+  ctx.state.cameraPosition = tk.PlayCameraPath(ctx.cameraPath, pathTime);
 
   // City.
-  SetWorldMatrix(-617, 280, 235, 0, 0, 0);
-  DrawMesh(8);
+  tk.SetWorldMatrix(-617, 280, 235, 0, 0, 0);
+  tk.DrawMesh(slots::kCityMesh);
 
   // Traffic: six cars per lane, 50 units apart.
   const float c = scene4::TrafficClock(t);
   for (int n = 0; n < 6; ++n) {
     const float o = static_cast<float>(50 * n);
-    SetWorldMatrix(scene4::Lane1X(o, c), 88, 246, 0, 0, 0);
-    DrawMesh(9);
-    SetWorldMatrix(scene4::Lane2X(o, c), 88, 258, 0, show::kRoughHalfTurn, 0);
-    DrawMesh(9);
+    tk.SetWorldMatrix(scene4::Lane1X(o, c), 88, 246, 0, 0, 0);
+    tk.DrawMesh(slots::kCarMesh);
+    tk.SetWorldMatrix(scene4::Lane2X(o, c), 88, 258, 0, show::kRoughHalfTurn, 0);
+    tk.DrawMesh(slots::kCarMesh);
   }
 
   // Parked cars; the third one explodes from 65500 ms on.
-  SetWorldMatrix(-566, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
-  DrawMesh(9);
-  SetWorldMatrix(-578, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
-  DrawMesh(9);
-  const int32_t s = show::LocalTime(showTimeMs, scene4::kExplosionShowTime);
+  tk.SetWorldMatrix(-566, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
+  tk.DrawMesh(slots::kCarMesh);
+  tk.SetWorldMatrix(-578, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
+  tk.DrawMesh(slots::kCarMesh);
+  const int32_t s = show::LocalTime(ctx.showTimeMs, scene4::kExplosionShowTime);
   if (s > 0) {
-    DrawCarExplosion(static_cast<float>(s), -554, 99.5f, 309);
+    DrawCarExplosion(tk, ctx.state.carExplosion, static_cast<float>(s), -554, 99.5f, 309);
   } else {
-    SetWorldMatrix(-554, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
-    DrawMesh(9);
+    tk.SetWorldMatrix(-554, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
+    tk.DrawMesh(slots::kCarMesh);
   }
 
   // Greetings wheel in front of a fixed camera.
   if (scene4::WheelDrawn(t)) {
-    UseAdditiveBlend();
-    SetFreeCamera(5.715603828430176f, -19.750944137573242f, -2.3163859844207764f, -0.4242059886455536f,
-                  -0.045788999646902084f, 0);
-    ApplyFreeCamera();
+    tk.UseAdditiveBlend();
+    tk.SetFreeCamera(5.715603828430176f, -19.750944137573242f, -2.3163859844207764f, -0.4242059886455536f,
+                     -0.045788999646902084f, 0);
+    ctx.state.cameraPosition = tk.ApplyFreeCamera();
     const scene4::WheelAngles angles = scene4::WheelAnglesAt(t);
     for (int i = 0; i < scene4::kWheelPlaces; ++i) {
       const float v = scene4::WheelBrightness(i, angles);
-      SetMaterialColor(v, v, v);
+      tk.SetMaterialColor(v, v, v);
       char buffer[256] = {};
-      if (const char* text = textTable[static_cast<size_t>(i)]) std::strncpy(buffer, text, sizeof(buffer) - 1);
+      std::strncpy(buffer, ctx.assets.Text(i), sizeof(buffer) - 1);
       const scene4::TextPlacement p = scene4::WheelText(i, angles);
-      Draw3DText(p.x, p.y, p.z, p.rx, p.ry, p.rz, buffer);
+      tk.Draw3DText(p.x, p.y, p.z, p.rx, p.ry, p.rz, buffer);
     }
   }
 
-  UseAlphaBlend();
-  SetDepthTest(false);
-  SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.UseAlphaBlend();
+  tk.SetDepthTest(false);
+  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
 
   // The picture over the view: stretched far past the screen, then a small plate below the centre.
   const float v = scene4::PictureSize(t);
-  DrawQuadXY(19, 0, -30, 100, static_cast<float>(tuning[1]) * k, 0, 0, 1, 10.0f * v + 0.05f, 15.0f * v + 0.23f, 1, 1,
-             1);
+  tk.DrawQuadXY(slots::kZorb1Picture, 0, -30, 100, TuningTilt(ctx.state.tuning), 0, 0, 1, 10.0f * v + 0.05f,
+                15.0f * v + 0.23f, 1, 1, 1);
 
-  device.SetRenderState(gpu::RS_FOGENABLE, 0);
+  tk.DisableFog();
 }

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "show/show_math.h"
+
+void DrawScene4(SceneContext& ctx, int32_t start);
 
 namespace scene4 {
 

@@ -1,7 +1,8 @@
 // Scene 5: town and aircraft models.
 #include "show/scene5.h"
 
-#include "app/demo_app.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
 #include "show/show_math.h"
 
 namespace scene5 {
@@ -61,68 +62,68 @@ int32_t FadeAlpha(int32_t t, bool* drawn) {
 
 }  // namespace scene5
 
-void DemoApp::DrawScene5(int32_t start) {
-  const int32_t t = show::LocalTime(showTimeMs, start);
+void DrawScene5(SceneContext& ctx, int32_t start) {
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
   const float tf = static_cast<float>(t);
 
   // No filtering preset: the scene draws with the linear filtering the scenes before it left.
-  ClearFrame(0);
+  tk.ClearFrame(0);
 
   const scene5::View view = scene5::ViewAt(t);
-  SetViewMatrix(view.x, view.y, view.z, view.rx, view.ry, view.rz);
+  tk.SetViewMatrix(view.x, view.y, view.z, view.rx, view.ry, view.rz);
 
   const float d = scene5::Brightness(t);
-  SetMaterialColor(d, d, d);
-  SetFog(scene5::FogColour(t), scene5::kFogStart, scene5::FogEnd(t));
-  UseOpaque();
+  tk.SetMaterialColor(d, d, d);
+  tk.SetFog(scene5::FogColour(t), scene5::kFogStart, scene5::FogEnd(t));
+  tk.UseOpaque();
 
   // Town section.
-  SetWorldMatrix(0, 0, 0, 0, 0, 0);
-  DrawMeshSubset(3, 20);
+  tk.SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  tk.DrawMeshSubset(slots::kTownMesh, scene5::kTownSection);
 
   // Grass floor, ten repeats across, scrolling along v.
-  SetTextureTransform(0, 0.005f * tf, 10);
-  DrawQuad(9, 0, -500, 0, show::kRoughQuarterTurn, 0, 0, 1, 20, 1, 1, 1);
-  SetTextureTransform(0, 0, 1);
+  tk.SetTextureTransform(0, 0.005f * tf, 10);
+  tk.DrawQuad(slots::kGrass, 0, -500, 0, show::kRoughQuarterTurn, 0, 0, 1, 20, 1, 1, 1);
+  tk.SetTextureTransform(0, 0, 1);
 
-  // The two aircraft; each propeller (subset 1) turns both ways about a hub 17 units below the
-  // model's origin.
+  // The two aircraft; each propeller turns both ways about a hub 17 units below the model's origin.
   const float e = -0.001f * tf;
   const float h = 0.001f * tf;
-  UseOpaque();
-  SetWorldMatrix(-50, -100, -50, 0, show::kRoughHalfTurn, 0);
-  DrawMeshSubset(2, 0);
-  UseAlphaBlend();
-  SetWorldMatrix(17.0f * show::Sin(e) - 50.0f, 17.0f * show::Cos(e) - 117.0f, -50, 0, show::kRoughHalfTurn, e);
-  DrawMeshSubset(2, 1);
-  SetWorldMatrix(17.0f * show::Sin(h) - 50.0f, 17.0f * show::Cos(h) - 117.0f, -50, 0, show::kRoughHalfTurn, h);
-  DrawMeshSubset(2, 1);
+  tk.UseOpaque();
+  tk.SetWorldMatrix(-50, -100, -50, 0, show::kRoughHalfTurn, 0);
+  tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kAircraftBody);
+  tk.UseAlphaBlend();
+  tk.SetWorldMatrix(17.0f * show::Sin(e) - 50.0f, 17.0f * show::Cos(e) - 117.0f, -50, 0, show::kRoughHalfTurn, e);
+  tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
+  tk.SetWorldMatrix(17.0f * show::Sin(h) - 50.0f, 17.0f * show::Cos(h) - 117.0f, -50, 0, show::kRoughHalfTurn, h);
+  tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
 
-  UseOpaque();
-  SetWorldMatrix(50, 100, 100, 0, show::kRoughHalfTurn, 0);
-  DrawMeshSubset(2, 0);
-  UseAlphaBlend();
-  SetWorldMatrix(17.0f * show::Sin(e) + 50.0f, 17.0f * show::Cos(e) + 83.0f, 100, 0, show::kRoughHalfTurn, e);
-  DrawMeshSubset(2, 1);
-  SetWorldMatrix(17.0f * show::Sin(h) + 50.0f, 17.0f * show::Cos(h) + 83.0f, 100, 0, show::kRoughHalfTurn, h);
-  DrawMeshSubset(2, 1);
+  tk.UseOpaque();
+  tk.SetWorldMatrix(50, 100, 100, 0, show::kRoughHalfTurn, 0);
+  tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kAircraftBody);
+  tk.UseAlphaBlend();
+  tk.SetWorldMatrix(17.0f * show::Sin(e) + 50.0f, 17.0f * show::Cos(e) + 83.0f, 100, 0, show::kRoughHalfTurn, e);
+  tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
+  tk.SetWorldMatrix(17.0f * show::Sin(h) + 50.0f, 17.0f * show::Cos(h) + 83.0f, 100, 0, show::kRoughHalfTurn, h);
+  tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
 
-  SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
 
   bool flashDrawn = false;
   const float w = scene5::FlashLevel(t, &flashDrawn);
   if (flashDrawn) {
-    UseAdditiveBlend();
-    DrawQuad(18, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
+    tk.UseAdditiveBlend();
+    tk.DrawQuad(slots::kWhite, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
   }
 
   bool inverted = false;
   const int32_t c = scene5::InversionLevel(t, &inverted);
-  if (inverted) InvertScreenRect(0, 0, 800, 600, 255, c, c, c);
+  if (inverted) tk.InvertScreenRect(0, 0, 800, 600, 255, c, c, c);
 
   bool fading = false;
   const int32_t a = scene5::FadeAlpha(t, &fading);
-  if (fading) DrawScreenRect(0, 0, 800, 600, a, 0, 0, 0);
+  if (fading) tk.DrawScreenRect(0, 0, 800, 600, a, 0, 0, 0);
 
-  device.SetRenderState(gpu::RS_FOGENABLE, 0);
+  tk.DisableFog();
 }

@@ -5,9 +5,18 @@
 
 #include <cstdint>
 
+#include "show/scene_context.h"
+
+void DrawScene5(SceneContext& ctx, int32_t start);
+
 namespace scene5 {
 
-// Show time of the cut, local.
+// Mesh subsets the scene draws: the section of the town, and the aircraft's body and propeller.
+inline constexpr uint32_t kTownSection = 20;
+inline constexpr uint32_t kAircraftBody = 0;
+inline constexpr uint32_t kPropeller = 1;
+
+// Local time of the cut.
 inline constexpr int32_t kCutTime = 8000;
 
 // The view before and after the cut (arguments of SetViewMatrix).

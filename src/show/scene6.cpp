@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "app/demo_app.h"
-#include "platform/math/crt_random.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
+#include "show/noise_jitter.h"
 #include "show/show_math.h"
 
 namespace scene6 {
@@ -55,40 +56,28 @@ int32_t TextStripS(int32_t t) { return ((t / 12) - 200) % 440; }
 
 int TextStripCount(int32_t t) { return t >= 7700 ? 3 : 1; }
 
-int NoiseOffset(int r) { return ((r % 800) / 100) - 4; }
-
 }  // namespace scene6
 
 namespace {
 
-// The stage-0 texture matrix that SetTextureTransform(0, scroll, 1) builds: (u, v) becomes (u, v + scroll).
-m3d::Mat4 ScrollMatrix(float scroll) {
-  m3d::Mat4 m;
-  m.m[2][1] = scroll;
-  return m;
-}
-
 // Draws every subset of the model under the current world matrix, each with the v scroll on the stage-0
-// texture transform except the unscrolled subset.
-void DrawScrolledModel(DemoApp& app, float scroll) {
-  const m3d::Mat4 scrollMatrix = ScrollMatrix(scroll);
-  const uint32_t subsets = app.meshTable[scene6::kModelMesh].subsetCount;
+// texture transform ((u, v) becomes (u, v + scroll)) except the unscrolled subset.
+void DrawScrolledModel(Toolkit& tk, float scroll) {
+  const uint32_t subsets = tk.SubsetCount(slots::kCharMesh);
   for (uint32_t i = 0; i < subsets; ++i) {
-    app.device.SetTransform(gpu::TS_TEXTURE0, scrollMatrix);
-    app.device.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_COUNT2);
-    if (i == scene6::kUnscrolledSubset) {
-      app.device.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_DISABLE);
-    }
-    app.DrawMeshSubset(scene6::kModelMesh, i);
-    app.device.SetTextureStageState(0, gpu::TSS_TEXTURETRANSFORMFLAGS, gpu::TTFF_DISABLE);
+    tk.SetTextureTransform(0, scroll, 1);
+    if (i == scene6::kUnscrolledSubset) tk.DisableTextureTransform();
+    tk.DrawMeshSubset(slots::kCharMesh, i);
+    tk.DisableTextureTransform();
   }
 }
 
 }  // namespace
 
-void DemoApp::DrawScene6(int32_t start) {
+void DrawScene6(SceneContext& ctx, int32_t start) {
   using namespace scene6;
-  const int32_t t = show::LocalTime(showTimeMs, start);
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
   const float roll = Roll(t);
   const float zc = ModelDepth(t);
   const float yaw = ModelYaw(t);
@@ -96,46 +85,44 @@ void DemoApp::DrawScene6(int32_t start) {
   const float sinRoll = static_cast<float>(std::sin(static_cast<double>(roll)));
   const float cosRoll = static_cast<float>(std::cos(static_cast<double>(roll)));
 
-  UseLinearFiltering();
+  tk.UseLinearFiltering();
   // The first two seconds draw over Scene 5's fade without clearing it.
-  if (t >= 2000) ClearFrame(0.0f);
-  SetViewMatrix(0, 0, ViewDepth(t), 0, 0, roll);
-  SetMaterialColor(1, 1, 1);
-  UseOpaque();
+  if (t >= 2000) tk.ClearFrame(0.0f);
+  tk.SetViewMatrix(0, 0, ViewDepth(t), 0, 0, roll);
+  tk.SetMaterialColor(1, 1, 1);
+  tk.UseOpaque();
 
   // Reflected copy, upside down below the upright one.
-  SetWorldMatrix(15, -103, zc, 0, yaw, kUpsideDown);
-  DrawScrolledModel(*this, scroll);
+  tk.SetWorldMatrix(15, -103, zc, 0, yaw, kUpsideDown);
+  DrawScrolledModel(tk, scroll);
 
   // Green glow row: 13 glows on 8 places 100 apart, wrapping every 800 ms.
-  UseAdditiveBlend();
+  tk.UseAdditiveBlend();
   const float green = GlowGreen(t);
   const float spin = 0.05f * static_cast<float>(t) * show::kRadiansPerDegree;
   for (int n = 0; n <= 12; ++n) {
-    DrawQuad(kFlakeSlot, static_cast<float>(GlowX(t, n)), 100, 400, 0.6f, 0, spin, 1, 2, 0, green, 0);
+    tk.DrawQuad(slots::kFlake, static_cast<float>(GlowX(t, n)), 100, 400, 0.6f, 0, spin, 1, 2, 0, green, 0);
   }
 
-  UseOpaque();
-  SetWorldMatrix(15, 20, zc, 0, yaw, 0);
-  DrawScrolledModel(*this, scroll);
+  tk.UseOpaque();
+  tk.SetWorldMatrix(15, 20, zc, 0, yaw, 0);
+  DrawScrolledModel(tk, scroll);
 
-  UseAdditiveBlend();
+  tk.UseAdditiveBlend();
   // Screen-fixed layers: placed at w (sin roll, cos roll) and turned by -roll, they stand upright on the
   // screen's vertical centre line whatever the view's roll.
   if (t >= 3000) {
     const float r = ScanHeight(t);
-    DrawQuad(kScanSlot, r * sinRoll, r * cosRoll, 10, 0, 0, -roll, 1, 0.04f, 0.1f, 0.2f, 0.1f);
+    tk.DrawQuad(slots::kScan, r * sinRoll, r * cosRoll, 10, 0, 0, -roll, 1, 0.04f, 0.1f, 0.2f, 0.1f);
   }
   const float s = static_cast<float>(TextStripS(t));
   const float strips[3] = {11.0f - 0.025f * s, -0.025f * s, 22.0f - 0.025f * s};
   for (int q = 0; q < TextStripCount(t); ++q) {
     const float w = strips[q];
-    DrawQuad(kTextSlot, w * sinRoll, w * cosRoll, 10, 0, 0, -roll, 1, 0.022f, 0.1f, 0.2f, 0.1f);
+    tk.DrawQuad(slots::kTextColumn, w * sinRoll, w * cosRoll, 10, 0, 0, -roll, 1, 0.022f, 0.1f, 0.2f, 0.1f);
   }
 
-  UseAdditiveBlend();
-  const int r1 = m3d::Rand();
-  const int r2 = m3d::Rand();
-  DrawQuad(kNoiseSlot, static_cast<float>(NoiseOffset(r2)), static_cast<float>(NoiseOffset(r1)), 10, 0, 0, 0, 1,
-           0.04f, 0, 0.05f, 0);
+  tk.UseAdditiveBlend();
+  const NoiseJitter jitter = DrawNoiseJitter();
+  tk.DrawQuad(slots::kNoise, jitter.x, jitter.y, 10, 0, 0, 0, 1, 0.04f, 0, 0.05f, 0);
 }

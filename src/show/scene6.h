@@ -4,17 +4,13 @@
 
 #include <cstdint>
 
+#include "show/scene_context.h"
+
+void DrawScene6(SceneContext& ctx, int32_t start);
+
 namespace scene6 {
 
-constexpr int32_t kStart = 85900;
-
-// Texture slots and mesh slot of the scene.
-constexpr int kFlakeSlot = 0;
-constexpr int kNoiseSlot = 1;
-constexpr int kScanSlot = 2;
-constexpr int kTextSlot = 3;
-constexpr int kModelMesh = 0;
-// The one subset of the model drawn without the scrolling texture.
+// The one subset of the model (mesh slot kCharMesh) drawn without the scrolling texture.
 constexpr uint32_t kUnscrolledSubset = 2;
 
 // Roll of the view in radians: (t - 150) / 15000 - 0.5, the last subtraction in double precision.
@@ -38,7 +34,5 @@ float ScanHeight(int32_t t);
 int32_t TextStripS(int32_t t);
 // Number of text strip quads: 1 before 7700 ms, 3 from then on.
 int TextStripCount(int32_t t);
-// Offset of the noise picture from two random draws r1 then r2: ((r rem 800) div 100) - 4.
-int NoiseOffset(int r);
 
 }  // namespace scene6

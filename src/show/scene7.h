@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "show/scene_context.h"
+
+void DrawScene7(SceneContext& ctx, int32_t start);
+
 namespace scene7 {
 
-constexpr int32_t kStart = 100100;
-
-constexpr int kTunnelMesh = 5;
-constexpr int kWhiteSlot = 18;
-constexpr int kGridSlot = 10;
-constexpr int kScaleSlot = 11;
-constexpr int kPictureSlot = 21;
+// Subsets of the tunnel mesh (slot kTunnelMesh): 0, 1 and 2 are the opaque segments of those kinds, 3 and
+// 4 the see-through parts of kinds 2 and 4, then the two rings and the two structure parts.
+constexpr uint32_t kSeeThroughOfKind2 = 3;
+constexpr uint32_t kSeeThroughOfKind4 = 4;
+constexpr uint32_t kRingSubsets[2] = {5, 6};
+constexpr uint32_t kStructureSubsets[2] = {7, 8};
 
 // Kind of each tunnel segment: 0, 1, 2 draw the opaque subset of that number (2 also the see-through
 // subset 3); 4 draws only the see-through subset 4.

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "show/scene_context.h"
+
+void DrawScene8(SceneContext& ctx, int32_t start);
+
 namespace scene8 {
 
-constexpr int32_t kStart = 110950;
-
-constexpr int kTownMesh = 3;
-constexpr int kTitleSlot = 85;
+// The particles of the rain table the scene moves and draws.
 constexpr int kRainFirst = 0;
 constexpr int kRainCount = 10000;
 constexpr int32_t kPathOffset = 70000;  // camera path time = t + 70000
@@ -24,8 +25,6 @@ float LightLevel(int32_t t);
 // Fog colour 0x00RRGGBB from L: red L 833.33.., green L 1000, blue L 666.66.., each truncated and capped
 // at 255 (and floored at 0).
 uint32_t FogColour(float level);
-// Attenuation of the camera light: sin(0.025 t) 0.0005 + 0.0065.
-float LightAttenuation(int32_t t);
 // Brightness k of the title, or none when it is not drawn (t = 2000, t = 4000, t >= 5000).
 std::optional<float> TitleBrightness(int32_t t);
 

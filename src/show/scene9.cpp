@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-#include "app/demo_app.h"
-#include "platform/math/crt_random.h"
+#include "assets/show_files.h"
+#include "render/toolkit.h"
+#include "show/noise_jitter.h"
 #include "show/show_math.h"
+#include "show/show_state.h"
 
 namespace scene9 {
 
@@ -61,51 +63,47 @@ std::optional<int> FadeOutAlpha(int32_t t) {
   return std::nullopt;
 }
 
-int NoiseOffset(int r) { return ((r % 800) / 100) - 4; }
-
 }  // namespace scene9
 
-void DemoApp::DrawScene9(int32_t start) {
+void DrawScene9(SceneContext& ctx, int32_t start) {
   using namespace scene9;
-  const int32_t t = show::LocalTime(showTimeMs, start);
+  Toolkit& tk = ctx.toolkit;
+  const int32_t t = show::LocalTime(ctx.showTimeMs, start);
   const float time = static_cast<float>(t);
 
-  UseLinearFiltering();
-  SetProjection(60);
-  ClearFrame(0.0f);
-  SetMaterialColor(1, 1, 1);
-  UseAdditiveBlend();
-  SetTextureTransform(0, 0, 1);
-  SetViewMatrix(0, 0, 300, 0, 0, 0);
-  DrawQuad(kBackdropSlot, 0, 0, 0, 1, 0, time * 0.0005f, 0.1f, 1, 1, 1, 1);
+  tk.UseLinearFiltering();
+  tk.SetProjection(60);
+  tk.ClearFrame(0.0f);
+  tk.SetMaterialColor(1, 1, 1);
+  tk.UseAdditiveBlend();
+  tk.SetTextureTransform(0, 0, 1);
+  tk.SetViewMatrix(0, 0, 300, 0, 0, 0);
+  tk.DrawQuad(slots::kElectro, 0, 0, 0, 1, 0, time * 0.0005f, 0.1f, 1, 1, 1, 1);
 
-  UseOpaque();
-  SetDoubleSided(true);
-  PlayCameraPath(time);
+  tk.UseOpaque();
+  tk.SetDoubleSided(true);
+  ctx.state.cameraPosition = tk.PlayCameraPath(ctx.cameraPath, time);
   for (int m = 0; m < kSide; ++m) {
     for (int c = 0; c < kSide; ++c) {
       const Pose pose = CellPose(t, m, c);
-      SetWorldInversePose(pose.x, pose.y, pose.z, pose.pitch, pose.yaw, pose.roll);
+      tk.SetWorldInversePose(pose.x, pose.y, pose.z, pose.pitch, pose.yaw, pose.roll);
       // Each cube shows its own tenth of the texture in each direction.
-      SetTextureTransform(0.1f * static_cast<float>(m), 0.1f * static_cast<float>(c), 0.1f);
-      DrawMeshSubset(kCubeMesh, 0);
+      tk.SetTextureTransform(0.1f * static_cast<float>(m), 0.1f * static_cast<float>(c), 0.1f);
+      tk.DrawMeshSubset(slots::kCubesMesh, 0);
     }
   }
 
-  UseAdditiveBlend();
-  SetTextureTransform(0, 0, 1);
-  SetViewMatrix(0, 0, 300, 0, 0, 0);
-  const int r1 = m3d::Rand();
-  const int r2 = m3d::Rand();
-  DrawQuad(kNoiseSlot, static_cast<float>(NoiseOffset(r2)), static_cast<float>(NoiseOffset(r1)), 1, 0, 0, 0, 0.05f,
-           1, 1, 1, 1);
+  tk.UseAdditiveBlend();
+  tk.SetTextureTransform(0, 0, 1);
+  tk.SetViewMatrix(0, 0, 300, 0, 0, 0);
+  const NoiseJitter jitter = DrawNoiseJitter();
+  tk.DrawQuad(slots::kNoise, jitter.x, jitter.y, 1, 0, 0, 0, 0.05f, 1, 1, 1, 1);
 
-  UseAlphaBlend();
-  SetDepthTest(false);
-  SetViewMatrix(0, 0, 0, 0, 0, 0);
-  DrawQuadXY(kPictureSlot, 33, -20, 100, static_cast<float>(tuning[1]) * show::kRadiansPerDegree, 0, 0, 1, 0.1f, 0.1f, 1, 1,
-             1);
+  tk.UseAlphaBlend();
+  tk.SetDepthTest(false);
+  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.DrawQuadXY(slots::kSecondHead, 33, -20, 100, TuningTilt(ctx.state.tuning), 0, 0, 1, 0.1f, 0.1f, 1, 1, 1);
 
-  if (const std::optional<int> alpha = FadeInAlpha(t)) DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
-  if (const std::optional<int> alpha = FadeOutAlpha(t)) DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
+  if (const std::optional<int> alpha = FadeInAlpha(t)) tk.DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
+  if (const std::optional<int> alpha = FadeOutAlpha(t)) tk.DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
 }

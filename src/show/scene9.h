@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "show/scene_context.h"
+
+void DrawScene9(SceneContext& ctx, int32_t start);
+
 namespace scene9 {
 
-constexpr int32_t kStart = 149950;
-
-constexpr int kBackdropSlot = 13;
-constexpr int kNoiseSlot = 1;
-constexpr int kPictureSlot = 22;
-constexpr int kCubeMesh = 6;
 constexpr int kSide = 10;  // 10 x 10 cells
 
 enum class CellPhase { Flight, Landed, Sliding, Resting };
@@ -35,7 +33,5 @@ Pose CellPose(int32_t t, int m, int c);
 // Alpha of the black fade-in (t < 510) and of the fade-out (t > 20000); none outside those times.
 std::optional<int> FadeInAlpha(int32_t t);
 std::optional<int> FadeOutAlpha(int32_t t);
-// Offset of the noise picture from a random draw: ((r rem 800) div 100) - 4.
-int NoiseOffset(int r);
 
 }  // namespace scene9

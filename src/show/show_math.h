@@ -16,12 +16,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "render/conventions.h"
+
 namespace show {
 
-// Radians per degree: the float nearest pi/180, used everywhere the show turns degrees into radians.
-inline constexpr float kRadiansPerDegree = 0.017453292f;
-// Degrees per radian for camera keys: 180/3.14 rather than 180/pi, so playback over-turns by 1.000507.
-inline constexpr float kDegreesPerRadianCamera = 57.32484f;
+// The angle and colour conventions of render/conventions.h, under the names the scenes use.
+using render::kRadiansPerDegree;
+using render::PackArgb;
 // Half and quarter turns as the scenes write them: 3.14 and 1.57 rather than pi and pi/2, so a car or
 // model turned by them stands about 0.09 degrees off the axis.
 inline constexpr float kRoughHalfTurn = 3.14f;
@@ -59,13 +60,5 @@ inline int32_t LocalTime(int32_t showTimeMs, int32_t start) {
 // The runtime's sine and cosine of a float argument, stored back as float.
 inline float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
 inline float Cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
-
-// Low eight bits of an integer, as the screen overlays and the fog colour keep them.
-constexpr uint32_t LowByte(int32_t v) { return static_cast<uint32_t>(v) & 0xFFu; }
-
-// Packs alpha, red, green and blue (low eight bits of each) into 32-bit ARGB.
-constexpr uint32_t PackArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
-  return (LowByte(a) << 24) | (LowByte(r) << 16) | (LowByte(g) << 8) | LowByte(b);
-}
 
 }  // namespace show

@@ -5,30 +5,49 @@
 #include <array>
 #include <cstdint>
 
+#include "show/scene1.h"
+#include "show/scene10.h"
+#include "show/scene2.h"
+#include "show/scene3.h"
+#include "show/scene4.h"
+#include "show/scene5.h"
+#include "show/scene6.h"
+#include "show/scene7.h"
+#include "show/scene8.h"
+#include "show/scene9.h"
+#include "show/scene_context.h"
+
 namespace timeline {
 
 struct SceneWindow {
-  int scene;          // 1..10, the DrawSceneN that the row calls
-  int32_t start;      // first show time drawn; also the argument passed to the scene
-  int32_t end;        // last show time drawn
+  int scene;           // 1..10
+  int32_t start;       // first show time drawn; also the argument passed to the scene
+  int32_t end;         // last show time drawn
+  SceneFunction draw;  // the scene
 };
 
 // In dispatch order. Neighbouring windows share their boundary; scenes 5 and 6 overlap.
 inline constexpr std::array<SceneWindow, 10> kScenes{{
-    {1, 0, 11000},
-    {2, 11000, 23000},
-    {3, 23000, 31000},
-    {4, 31000, 70900},
-    {5, 70900, 87900},
-    {6, 85900, 100100},
-    {7, 100100, 110950},
-    {8, 110950, 149950},
-    {9, 149950, 170970},
-    {10, 170970, 203070},
+    {1, 0, 11000, &DrawScene1},
+    {2, 11000, 23000, &DrawScene2},
+    {3, 23000, 31000, &DrawScene3},
+    {4, 31000, 70900, &DrawScene4},
+    {5, 70900, 87900, &DrawScene5},
+    {6, 85900, 100100, &DrawScene6},
+    {7, 100100, 110950, &DrawScene7},
+    {8, 110950, 149950, &DrawScene8},
+    {9, 149950, 170970, &DrawScene9},
+    {10, 170970, 203070, &DrawScene10},
 }};
 
+// The row of scene n (1..10).
+constexpr const SceneWindow& Row(int scene) { return kScenes[static_cast<size_t>(scene - 1)]; }
+
+// The end of the show: the end of the last window.
+inline constexpr int32_t kShowEndMs = 203070;
+static_assert(kScenes.back().end == kShowEndMs);
+
 inline constexpr int32_t kOverlayStartMs = 31000;
-inline constexpr int kOverlaySlot = 23;
 
 inline bool InWindow(const SceneWindow& w, int32_t showTimeMs) { return w.start <= showTimeMs && showTimeMs <= w.end; }
 

@@ -38,38 +38,40 @@ m3d::Mat4 Sample(float base) {
   return m;
 }
 
+// The defaults are written as the platform's documentation gives them, in numbers, not with this
+// code's own names: a wrong value behind a name must fail here.
 TEST(DeviceInitialState, RenderStatesHoldTheOriginalDefaults) {
   auto dev = CreateNullDevice();
   struct Row {
     uint32_t state, value;
   } rows[] = {
-      {RS_ZENABLE, ZB_TRUE},  // the show's device has an automatic depth buffer
-      {RS_ZWRITEENABLE, 1},
-      {RS_ZFUNC, CMP_LESSEQUAL},
-      {RS_CULLMODE, CULL_CCW},
-      {RS_FILLMODE, FILL_SOLID},
-      {RS_SHADEMODE, SHADE_GOURAUD},
-      {RS_ALPHABLENDENABLE, 0},
-      {RS_SRCBLEND, BLEND_ONE},
-      {RS_DESTBLEND, BLEND_ZERO},
-      {RS_ALPHATESTENABLE, 0},
-      {RS_ALPHAFUNC, CMP_ALWAYS},
-      {RS_ALPHAREF, 0},
-      {RS_LIGHTING, 1},
-      {RS_AMBIENT, 0},
-      {RS_COLORVERTEX, 1},
-      {RS_DIFFUSEMATERIALSOURCE, MCS_COLOR1},
-      {RS_AMBIENTMATERIALSOURCE, MCS_MATERIAL},
-      {RS_SPECULARMATERIALSOURCE, MCS_COLOR2},
-      {RS_EMISSIVEMATERIALSOURCE, MCS_MATERIAL},
-      {RS_CLIPPING, 1},
-      {RS_FOGENABLE, 0},
-      {RS_FOGTABLEMODE, FOG_NONE},
-      {RS_FOGVERTEXMODE, FOG_NONE},
-      {RS_FOGSTART, Bits(0.0f)},
-      {RS_FOGEND, Bits(1.0f)},
-      {RS_STENCILENABLE, 0},
-      {RS_COLORWRITEENABLE, 0xF},
+      {7, 1},             // ZENABLE: TRUE (the show's device has an automatic depth buffer)
+      {14, 1},            // ZWRITEENABLE: TRUE
+      {23, 4},            // ZFUNC: LESSEQUAL
+      {22, 3},            // CULLMODE: CCW
+      {8, 3},             // FILLMODE: SOLID
+      {9, 2},             // SHADEMODE: GOURAUD
+      {27, 0},            // ALPHABLENDENABLE: FALSE
+      {19, 2},            // SRCBLEND: ONE
+      {20, 1},            // DESTBLEND: ZERO
+      {15, 0},            // ALPHATESTENABLE: FALSE
+      {25, 8},            // ALPHAFUNC: ALWAYS
+      {24, 0},            // ALPHAREF: 0
+      {137, 1},           // LIGHTING: TRUE
+      {139, 0},           // AMBIENT: 0
+      {141, 1},           // COLORVERTEX: TRUE
+      {145, 1},           // DIFFUSEMATERIALSOURCE: COLOR1
+      {147, 0},           // AMBIENTMATERIALSOURCE: MATERIAL
+      {146, 2},           // SPECULARMATERIALSOURCE: COLOR2
+      {148, 0},           // EMISSIVEMATERIALSOURCE: MATERIAL
+      {136, 1},           // CLIPPING: TRUE
+      {28, 0},            // FOGENABLE: FALSE
+      {35, 0},            // FOGTABLEMODE: NONE
+      {140, 0},           // FOGVERTEXMODE: NONE
+      {36, 0x00000000u},  // FOGSTART: 0.0f
+      {37, 0x3F800000u},  // FOGEND: 1.0f
+      {52, 0},            // STENCILENABLE: FALSE
+      {168, 0xF},         // COLORWRITEENABLE: red, green, blue and alpha
   };
   for (const Row& r : rows) EXPECT_EQ(Rs(*dev, r.state), r.value) << "render state " << r.state;
 }
@@ -79,20 +81,30 @@ TEST(DeviceInitialState, StageZeroModulatesAndLaterStagesAreOff) {
   struct Row {
     uint32_t stage, type, value;
   } rows[] = {
-      {0, TSS_COLOROP, TOP_MODULATE},     {0, TSS_COLORARG1, TA_TEXTURE},     {0, TSS_COLORARG2, TA_CURRENT},
-      {0, TSS_ALPHAOP, TOP_SELECTARG1},   {0, TSS_ALPHAARG1, TA_TEXTURE},     {0, TSS_ALPHAARG2, TA_CURRENT},
-      {0, TSS_MINFILTER, TEXF_POINT},     {0, TSS_MAGFILTER, TEXF_POINT},     {0, TSS_MIPFILTER, TEXF_NONE},
-      {0, TSS_ADDRESSU, TADDRESS_WRAP},   {0, TSS_ADDRESSV, TADDRESS_WRAP},   {0, TSS_TEXCOORDINDEX, 0},
-      {0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE},
-      {1, TSS_COLOROP, TOP_DISABLE},      {1, TSS_ALPHAOP, TOP_DISABLE},      {1, TSS_TEXCOORDINDEX, 1},
-      {7, TSS_COLOROP, TOP_DISABLE},
+      {0, 1, 4},   // COLOROP: MODULATE
+      {0, 2, 2},   // COLORARG1: TEXTURE
+      {0, 3, 1},   // COLORARG2: CURRENT
+      {0, 4, 2},   // ALPHAOP: SELECTARG1
+      {0, 5, 2},   // ALPHAARG1: TEXTURE
+      {0, 6, 1},   // ALPHAARG2: CURRENT
+      {0, 17, 1},  // MINFILTER: POINT
+      {0, 16, 1},  // MAGFILTER: POINT
+      {0, 18, 0},  // MIPFILTER: NONE
+      {0, 13, 1},  // ADDRESSU: WRAP
+      {0, 14, 1},  // ADDRESSV: WRAP
+      {0, 11, 0},  // TEXCOORDINDEX: the stage's own number
+      {0, 24, 0},  // TEXTURETRANSFORMFLAGS: DISABLE
+      {1, 1, 1},   // stage 1 COLOROP: DISABLE
+      {1, 4, 1},   // stage 1 ALPHAOP: DISABLE
+      {1, 11, 1},  // stage 1 TEXCOORDINDEX
+      {7, 1, 1},   // stage 7 COLOROP: DISABLE
   };
   for (const Row& r : rows) EXPECT_EQ(Tss(*dev, r.stage, r.type), r.value) << "stage " << r.stage << " type " << r.type;
 }
 
 TEST(DeviceInitialState, TransformsViewportMaterialLightsTexture) {
   auto dev = CreateNullDevice();
-  for (uint32_t t : {TS_WORLD, TS_VIEW, TS_PROJECTION, TS_TEXTURE0}) {
+  for (uint32_t t : {256u, 2u, 3u, 16u}) {  // WORLD, VIEW, PROJECTION, TEXTURE0
     m3d::Mat4 m = Sample(3);
     ASSERT_EQ(dev->GetTransform(t, &m), S_OK);
     EXPECT_TRUE(m == m3d::Identity()) << "transform " << t;

@@ -21,11 +21,10 @@ class PackLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     SKIP_WITHOUT_PACK();
-    view_ = std::make_unique<PackView>(packtest::PackDir());
+    view_ = std::make_unique<PackView>(testdirs::PackDir());
     ASSERT_TRUE(view_->Ok()) << "cannot link the pack into " << view_->Dir();
     ShowEnvironment env;
     env.dataDir = view_->Dir();
-    env.playAudio = false;
     std::string error;
     ASSERT_TRUE(show_.Open(env, 60, &error)) << error;
   }
@@ -37,8 +36,8 @@ class PackLoading : public ::testing::Test {
 TEST_F(PackLoading, EveryNamedFileLoadsAndNoErrorLogIsWritten) {
   const DemoApp& app = show_.App();
   std::string names;
-  for (const char* name : app.missingFiles) names += std::string(" \"") + name + "\"";
-  EXPECT_TRUE(app.missingFiles.empty()) << "files that did not load:" << names;
+  for (const char* name : app.Assets().MissingFiles()) names += std::string(" \"") + name + "\"";
+  EXPECT_TRUE(app.Assets().MissingFiles().empty()) << "files that did not load:" << names;
   EXPECT_FALSE(fs::exists(fs::path(view_->Dir()) / "Error.txt")) << "the show wrote an error log";
 
   // The picture slots the loading sequence fills.
@@ -48,10 +47,11 @@ TEST_F(PackLoading, EveryNamedFileLoadsAndNoErrorLogIsWritten) {
   for (int s = 50; s <= 65; ++s) slots.push_back(s);
   for (int s : {80, 81, 82, 85, 90}) slots.push_back(s);
   ASSERT_EQ(slots.size(), 43u);
-  for (int s : slots) EXPECT_NE(app.textureTable[s], nullptr) << "texture slot " << s << " is empty";
+  for (int s : slots) EXPECT_NE(app.Assets().Texture(s), nullptr) << "texture slot " << s << " is empty";
 
   // The soundtrack is read whole into memory (it is not played in a headless run).
-  EXPECT_GT(app.soundtrackBuffer.size(), 100000u) << "no soundtrack in memory";
+  EXPECT_TRUE(app.SoundtrackFound()) << "no soundtrack in memory";
+  EXPECT_GT(app.Assets().ReadSoundtrack("Data\\ZIC\\TSV_Kovalo.mp3").size(), 100000u) << "the soundtrack is short";
 }
 
 // Keys that cover every path time the scenes ask for: Scene 9 from 0, Scene 10 up to 142100.
@@ -59,14 +59,14 @@ TEST_F(PackLoading, CameraKeysCoverEveryPathTime) {
   const DemoApp& app = show_.App();
   // The path ends at the first key (from key 1 on) whose successor has a lower time.
   int last = 1;
-  while (last + 1 < kCameraKeys && app.cameraKeys[last + 1].time >= app.cameraKeys[last].time) ++last;
+  while (last + 1 < kCameraKeys && app.Path().Keys()[last + 1].time >= app.Path().Keys()[last].time) ++last;
   ASSERT_GT(last, 4) << "hardly any camera keys were read";
-  EXPECT_EQ(app.cameraKeys[1].time, 0u) << "the path must start with Scene 9 at path time 0";
-  EXPECT_GE(app.cameraKeys[last].time, 142100u) << "the path ends before Scene 10 does";
+  EXPECT_EQ(app.Path().Keys()[1].time, 0u) << "the path must start with Scene 9 at path time 0";
+  EXPECT_GE(app.Path().Keys()[last].time, 142100u) << "the path ends before Scene 10 does";
   // Consecutive keys are distinct places: a table of zeros would "cover" every time too.
   int moves = 0;
   for (int k = 2; k <= last; ++k) {
-    const m3d::Vec3 a = app.cameraKeys[k - 1].position, b = app.cameraKeys[k].position;
+    const m3d::Vec3 a = app.Path().Keys()[k - 1].position, b = app.Path().Keys()[k].position;
     if (a.x != b.x || a.y != b.y || a.z != b.z) ++moves;
   }
   EXPECT_GT(moves, last / 2);
@@ -98,7 +98,7 @@ TEST_F(PackLoading, EveryMeshHasTheSubsetsTheScenesDrawWithTheirTextures) {
   const DemoApp& app = show_.App();
   for (const MeshCase& c : kMeshes) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.why);
-    const MeshSlot& slot = app.meshTable[c.slot];
+    const MeshSlot& slot = *app.Assets().Mesh(c.slot);
     ASSERT_NE(slot.mesh, nullptr) << "mesh slot " << c.slot << " is empty";
     EXPECT_GE(slot.subsetCount, c.minSubsets);
     EXPECT_LE(slot.subsetCount, c.maxSubsets);

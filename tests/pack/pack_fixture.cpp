@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace packtest {
 
-std::string PackDir() {
-  const char* dir = std::getenv("BRINDLE_DATA_DIR");
-  if (dir == nullptr || dir[0] == '\0') return {};
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::path(dir) / "camera.txt", ec)) return {};
-  return dir;
-}
-
 PackView::PackView(const std::string& pack) {
   char name[] = "/tmp/brindle-pack-XXXXXX";
   if (mkdtemp(name) == nullptr) return;

@@ -1,9 +1,10 @@
 // Shared helpers of the tests that read the show's generated data pack: where the pack is, a private
 // view of it for one test, and simple statistics of 800x600 RGB frames.
 //
-// The pack is named by BRINDLE_DATA_DIR (the build sets it for these tests); without it, or when the
-// directory holds no pack, every test here is skipped. BRINDLE_PACK_SHOTS names a directory where the
-// tests also write the frames they judge, as PNG files, for a person to look at.
+// The pack is named by BRINDLE_DATA_DIR (the build sets it for these tests; testdirs::PackDir); without
+// it, or when the directory holds no pack, every test here is skipped (SKIP_WITHOUT_PACK).
+// BRINDLE_PACK_SHOTS names a directory where the tests also write the frames they judge, as PNG files,
+// for a person to look at.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,18 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/data_dirs.h"
+
 namespace packtest {
-
-// The pack directory from BRINDLE_DATA_DIR, or empty when it is unset or does not hold a pack (no
-// "camera.txt" in it).
-std::string PackDir();
-
-// Skips the current test when there is no pack.
-#define SKIP_WITHOUT_PACK()                                                                   \
-  do {                                                                                        \
-    if (::packtest::PackDir().empty())                                                        \
-      GTEST_SKIP() << "BRINDLE_DATA_DIR is unset or holds no data pack: nothing to check"; \
-  } while (0)
 
 // A fresh temporary directory whose entries are links to the pack's top-level entries. The show reads
 // the pack through it and writes its error log there, so an "Error.txt" left in the pack by another

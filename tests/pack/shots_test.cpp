@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "app/headless_run.h"
+#include "assets/show_files.h"
 #include "assets/camera.h"
+#include "render/camera_poses.h"
 #include "pack_fixture.h"
 #include "platform/math/math3d.h"
 #include "platform/mesh/xmesh.h"
 #include "show/scene10.h"
 #include "show/scene4.h"
 #include "show/show_math.h"
+#include "show/timeline.h"
 
 namespace {
 
@@ -36,18 +39,17 @@ using packtest::Stats;
 // A show on the pack (read through a private view), on the virtual clock from `startMs`.
 class PackShow {
  public:
-  PackShow(int fps, int32_t startMs) : view_(packtest::PackDir()) {
+  PackShow(int fps, int32_t startMs) : view_(testdirs::PackDir()) {
     if (!view_.Ok()) {
       error_ = "cannot link the pack into " + view_.Dir();
       return;
     }
     ShowEnvironment env;
     env.dataDir = view_.Dir();
-    env.playAudio = false;
     env.startMs = startMs;
     open_ = show_.Open(env, fps, &error_);
-    if (open_ && !show_.App().missingFiles.empty())
-      error_ = std::string("the pack is incomplete: ") + show_.App().missingFiles.front() + " did not load";
+    if (open_ && !show_.App().Assets().MissingFiles().empty())
+      error_ = std::string("the pack is incomplete: ") + show_.App().Assets().MissingFiles().front() + " did not load";
   }
   bool Ok() const { return open_ && error_.empty(); }
   const std::string& Error() const { return error_; }
@@ -64,9 +66,9 @@ class PackShow {
 // Where a world point falls on the 800x600 frame for the camera path's view at `pathTime` and the
 // show's 60-degree projection. False when the point is behind the camera.
 bool ProjectOnPath(const DemoApp& app, float pathTime, m3d::Vec3 p, double* px, double* py) {
-  const camera::PathPose pose = camera::SamplePath(app.cameraKeys, pathTime);
-  const float d = show::kDegreesPerRadianCamera;
-  const m3d::Mat4 view = camera::PoseViewMatrix(pose.position.x, pose.position.y, pose.position.z,
+  const camera::PathPose pose = app.Path().Sample(pathTime);
+  const float d = render::kDegreesPerRadianCamera;
+  const m3d::Mat4 view = render::PoseViewMatrix(pose.position.x, pose.position.y, pose.position.z,
                                                 pose.rotation.x * d, pose.rotation.y * d, pose.rotation.z * d);
   const m3d::Mat4 projection = m3d::PerspectiveFovLH(60.0f * 0.017453292f, 1.0f, 1.0f, 10000.0f);
   const m3d::Vec4 clip = m3d::Transform(m3d::Vec4{p.x, p.y, p.z, 1.0f}, m3d::Multiply(view, projection));
@@ -243,8 +245,8 @@ TEST(PackShots, FigureAndFlagAreSeenInSceneTen) {
   SKIP_WITHOUT_PACK();
   m3d::Vec3 figure;
   std::string error;
-  ASSERT_TRUE(FigureCentre(packtest::PackDir() + "/zorb_sable.x", &figure, &error)) << error;
-  PackShow run(60, scene10::kStart);
+  ASSERT_TRUE(FigureCentre(testdirs::PackDir() + "/zorb_sable.x", &figure, &error)) << error;
+  PackShow run(60, timeline::Row(10).start);
   ASSERT_TRUE(run.Ok()) << run.Error();
   HeadlessShow& show = run.Show();
   DemoApp& app = run.App();
@@ -266,13 +268,12 @@ TEST(PackShots, FigureAndFlagAreSeenInSceneTen) {
     // The frame, and the frame without the flag and without the figure: they differ only by what was
     // taken away.
     const std::vector<uint8_t> whole = frameAt(ms);
-    std::swap(app.textureTable[scene10::kFlagSlot], invisible);
+    invisible = app.Assets().PutTexture(slots::kFlag, std::move(invisible));
     const std::vector<uint8_t> noFlag = frameAt(ms);
-    std::swap(app.textureTable[scene10::kFlagSlot], invisible);
-    MeshSlot figureMesh = std::move(app.meshTable[scene10::kFigureMesh]);
-    app.meshTable[scene10::kFigureMesh] = MeshSlot{};
+    invisible = app.Assets().PutTexture(slots::kFlag, std::move(invisible));
+    MeshSlot figureMesh = app.Assets().PutMesh(slots::kSandFigureMesh, MeshSlot{});
     const std::vector<uint8_t> noFigure = frameAt(ms);
-    app.meshTable[scene10::kFigureMesh] = std::move(figureMesh);
+    app.Assets().PutMesh(slots::kSandFigureMesh, std::move(figureMesh));
     KeepFrame("scene10-" + std::to_string(ms), whole);
     KeepFrame("scene10-" + std::to_string(ms) + "-no-flag", noFlag);
     KeepFrame("scene10-" + std::to_string(ms) + "-no-figure", noFigure);
@@ -283,7 +284,7 @@ TEST(PackShots, FigureAndFlagAreSeenInSceneTen) {
 
     // The figure stands where the camera looks, and is seen there.
     double x = 0, y = 0;
-    const float pathTime = static_cast<float>(ms - scene10::kStart + scene10::kPathOffset);
+    const float pathTime = static_cast<float>(ms - timeline::Row(10).start + scene10::kPathOffset);
     ASSERT_TRUE(ProjectOnPath(app, pathTime, figure, &x, &y)) << "the figure is behind the camera";
     EXPECT_TRUE(Inside(kPicture, x, y)) << "the figure is out of the picture: (" << x << ", " << y << ")";
     const double figureShare = ChangedShare(whole, noFigure, Around(x, y, 12), 12);

@@ -24,8 +24,8 @@
 #include "app/demo_app.h"
 #include "app/options.h"
 #include "app/virtual_steps.h"
-#include "platform/audio/soundtrack.h"
-#include "platform/web/web_audio.h"
+#include "app/web/web_clock.h"
+#include "assets/show_clock.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_files.h"
 #include "platform/web/web_page.h"
@@ -38,13 +38,36 @@ constexpr int kShotFramesPerSlice = 8;        // frames rendered before the page
 
 enum class Stage { kDownloading, kLoading, kWaitingForStart, kPlaying, kShots, kStopped };
 
+// The show clock as the frames read it, with the show times of the first and the last frame drawn (-1
+// before the first), for the page's tests. DemoApp reads its clock once per frame and only in a frame
+// of the show (the loading frames read none), so these are the frames since the start gesture.
+class FrameTimes final : public ShowClock {
+ public:
+  explicit FrameTimes(ShowClock& clock) : clock_(clock) {}
+  bool PlaysSoundtrack() const override { return clock_.PlaysSoundtrack(); }
+  void Start(std::vector<uint8_t> soundtrack) override { clock_.Start(std::move(soundtrack)); }
+  int32_t GetShowTime() override {
+    lastMs_ = clock_.GetShowTime();
+    if (firstMs_ < 0) firstMs_ = lastMs_;
+    return lastMs_;
+  }
+  void Stop() override { clock_.Stop(); }
+  int32_t FirstMs() const { return firstMs_; }
+  int32_t LastMs() const { return lastMs_; }
+
+ private:
+  ShowClock& clock_;
+  int32_t firstMs_ = -1, lastMs_ = -1;
+};
+
 class WebShow {
  public:
   bool Start(std::string* error);
-  // For the page's tests (see the functions at the end).
-  int32_t ClockMs() { return app_ ? app_->GetShowTime() : -1; }
-  int32_t FirstFrameMs() const { return firstFrameMs_; }
-  int32_t LastFrameMs() const { return lastFrameMs_; }
+  // For the page's tests (see the functions at the end): the show clock now (-1 before the show has
+  // loaded), and the show times of the first and the last frame drawn since the start gesture.
+  int32_t ClockMs() { return app_ && clock_ ? clock_->GetShowTime() : -1; }
+  int32_t FirstFrameMs() const { return frameTimes_ ? frameTimes_->FirstMs() : -1; }
+  int32_t LastFrameMs() const { return frameTimes_ ? frameTimes_->LastMs() : -1; }
 
  private:
   bool Frame();
@@ -59,15 +82,15 @@ class WebShow {
   std::string dataUrl_ = kDefaultDataUrl;
   web::Canvas canvas_;
   std::unique_ptr<gpu::Device> device_;
+  // The show clock chosen at loading: the music from the start gesture on, or the virtual clock of ?shots.
+  std::unique_ptr<WebAudioClock> audioClock_;
+  VirtualClock virtualClock_;
+  ShowClock* clock_ = nullptr;
+  std::unique_ptr<FrameTimes> frameTimes_;
   std::unique_ptr<DemoApp> app_;
   Stage stage_ = Stage::kDownloading;
 
-  // Read by the page's tests: the show time of the first and of the last frame drawn since the start
-  // gesture (-1 before).
-  int32_t firstFrameMs_ = -1, lastFrameMs_ = -1;
-
-  // ?shots: the virtual clock, the next shot, and whether the page asked to go on past the current one.
-  int32_t clockMs_ = 0;
+  // ?shots: the frame times, the next shot, and whether the page asked to go on past the current one.
   std::optional<VirtualSteps> steps_;
   size_t nextShot_ = 0;
   bool shotHeld_ = false;
@@ -135,8 +158,6 @@ bool WebShow::Frame() {
         return false;
       }
       app_->RenderFrame();
-      if (firstFrameMs_ < 0) firstFrameMs_ = app_->showTimeMs;
-      lastFrameMs_ = app_->showTimeMs;
       return true;
     case Stage::kShots:
       RenderShots();
@@ -161,15 +182,19 @@ void WebShow::Load() {
   env.dataDirsSearched = {dataUrl_};
   env.startMs = options_.startMs;
   env.audioOffsetMs = options_.audioOffsetMs;
-  env.playAudio = !options_.mute;
+  // The one clock of the run: the virtual clock for shots, else the music (or real time when muted)
+  // from the start gesture on.
   const bool shots = !options_.shots.empty();
   if (shots) {
-    clockMs_ = options_.startMs;
-    env.virtualClockMs = &clockMs_;
-    env.playAudio = false;
+    virtualClock_.Set(options_.startMs);
     steps_.emplace(options_.startMs, options_.fps);
+    clock_ = &virtualClock_;
+  } else {
+    audioClock_ = std::make_unique<WebAudioClock>(options_.startMs, options_.audioOffsetMs, !options_.mute);
+    clock_ = audioClock_.get();
   }
-  app_ = std::make_unique<DemoApp>(*device_, env);
+  frameTimes_ = std::make_unique<FrameTimes>(*clock_);
+  app_ = std::make_unique<DemoApp>(*device_, *frameTimes_, env);
   if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
     web::SetNotice("the show cannot start");
     stage_ = Stage::kStopped;
@@ -220,8 +245,7 @@ void WebShow::OnInput(web::Input input) {
 
 void WebShow::Play() {
   // Inside the gesture's handler: the music may start now, and the clock with it.
-  web::StartSoundtracks();
-  if (!app_->soundtrack) app_->clockStartNs = audio::MonotonicNs();  // no music: real time from here
+  audioClock_->StartOnGesture();
   web::SetNotice("");
   web::SetTitle("brindle");
   stage_ = Stage::kPlaying;
@@ -265,7 +289,7 @@ void WebShow::RenderShots() {
       web::RunSoon([this] { RenderShots(); });
       return;
     }
-    clockMs_ = t;
+    virtualClock_.Set(t);
     app_->RenderFrame();
     ++framesSinceShot_;
   }

@@ -326,6 +326,8 @@ uint32_t RenderStateGroups(uint32_t state) {
     case RS_FOGSTART:
     case RS_FOGEND: return kDirtyFog;
     case RS_AMBIENT: return kDirtyAmbient;
+    case RS_MULTISAMPLEANTIALIAS:
+    case RS_MULTISAMPLEMASK: return kDirtySamples;
     case RS_TEXTUREFACTOR: return kDirtyTFactor;
     default: return 0;
   }

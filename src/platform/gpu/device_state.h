@@ -42,7 +42,8 @@ enum DirtyGroup : uint32_t {
   kDirtyTFactor = 1u << 14,
   kDirtySampler = 1u << 15,     // stage 0 filters and addressing
   kDirtyTexture = 1u << 16,     // stage 0 texture
-  kDirtyAll = (1u << 17) - 1
+  kDirtySamples = 1u << 17,     // which samples a draw writes, and where (antialias state, mask)
+  kDirtyAll = (1u << 18) - 1
 };
 
 struct DeviceState {

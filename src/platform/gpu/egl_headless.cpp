@@ -23,13 +23,28 @@ bool HasExtension(const char* list, const char* name) {
 }  // namespace
 
 bool HeadlessGl::Create(const gpu::FrameDesc& frame, std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what;
+  std::string problem = gpu::FrameProblem(frame);
+  if (problem.empty()) {
+    if (context_ == nullptr) {
+      CreateContext(&problem);
+    } else if (!MakeCurrent()) {
+      problem = "the OpenGL context cannot be made current again";
+    }
+  }
+  if (problem.empty()) problem = gpu::GlFrameProblem(frame);
+  if (!problem.empty()) {
+    if (error) *error = problem;
+    return false;
+  }
+  frame_ = frame;
+  return true;
+}
+
+bool HeadlessGl::CreateContext(std::string* error) {
+  auto fail = [&](const char* what) {
+    *error = what;
     return false;
   };
-  if (const std::string problem = gpu::FrameProblem(frame); !problem.empty()) return fail(problem);
-  frame_ = frame;
-  if (context_ != nullptr) return MakeCurrent() || fail("the OpenGL context cannot be made current again");
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     return fail("EGL has no surfaceless platform (install Mesa's EGL: libegl-mesa0)");
@@ -58,7 +73,6 @@ bool HeadlessGl::Create(const gpu::FrameDesc& frame, std::string* error) {
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     return fail("the OpenGL context cannot be made current without a surface");
   }
-  if (const std::string problem = gpu::GlFrameProblem(frame); !problem.empty()) return fail(problem);
   return true;
 }
 

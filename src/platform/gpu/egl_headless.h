@@ -30,6 +30,8 @@ class HeadlessGl {
   const gpu::FrameDesc& Frame() const { return frame_; }
 
  private:
+  bool CreateContext(std::string* error);
+
   void* display_ = nullptr;  // EGLDisplay
   void* context_ = nullptr;  // EGLContext
   gpu::FrameDesc frame_;

@@ -24,6 +24,8 @@
 //   PACKED_COLOR_ORDER  the swizzle that puts a packed vertex colour in r, g, b, a order (set by the
 //                       language prelude, which comes first, as is noperspective's stand-in where the
 //                       language lacks it)
+//   LAYERS              sample layers (1, 2, 4, 8): instance i of a draw goes to layer i, moved by
+//                       that layer's sample offset, or nowhere when its bit of the sample mask is off
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[] = R"glsl(
@@ -60,6 +62,10 @@ uniform int uLightCount;
 // w = range), diffuse, ambient, attenuation (a0, a1, a2, falloff), spot (cos theta/2, cos phi/2).
 uniform vec4 uLights[48];
 uniform vec4 uFog;  // start, end, 1 / (end - start)
+#if LAYERS > 1
+uniform vec2 uLayerShift[LAYERS];  // clip units per unit of w: minus the sample offset
+uniform int uLayerMask;            // bit i: layer i is drawn
+#endif
 
 SHADE out vec4 vDiffuse;
 #if SAMPLE_TEXTURE
@@ -168,6 +174,15 @@ void main() {
   vFog = clamp((uFog.y - fogDistance) * uFog.z, 0.0, 1.0);
 #endif
 #endif  // PRETRANSFORMED
+
+#if LAYERS > 1
+  gl_Layer = gl_InstanceID;
+  if ((uLayerMask & (1 << gl_InstanceID)) == 0) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // outside the clip volume: nothing of it is drawn
+  } else {
+    gl_Position.xy += uLayerShift[gl_InstanceID] * gl_Position.w;
+  }
+#endif
 
 #if SAMPLE_TEXTURE
 #if !HAS_TEXCOORD

@@ -18,6 +18,7 @@
 #include "platform/gpu/gl_cache.h"
 #include "platform/gpu/gl_frame.h"
 #include "platform/gpu/gl_programs.h"
+#include "platform/gpu/magnification.h"
 
 namespace gpu {
 namespace {
@@ -293,237 +294,16 @@ m3d::Vec3 Normalized(m3d::Vec3 v) {
   return v;
 }
 
-// Whether a draw magnifies stage 0's texture everywhere it can touch, by a clear margin.
-//
-// Under magnification a sampler whose minifying and magnifying filters agree reads level 0 with that
-// filter whatever its mip filter says, so the level-of-detail work (derivatives, a second level) is
-// wasted. We prove it per triangle: on screen the texel coordinate is a ratio of affine functions,
-// s(p) = (a.p) / (e.p) with p = (x, y, 1) and e.p > 0 on the triangle, so ds/dx = (a_x (e.p) - e_x
-// (a.p)) / (e.p)^2 has an affine numerator over a positive affine denominator squared. Over a convex
-// region both reach their extremes at its corners. The region is the triangle clipped to the viewport,
-// grown by two pixels each way for the neighbours a pixel quad reads; where that bound is too coarse
-// the region is cut into cells and bounded cell by cell. The texel step per pixel, (ds, dt) along x and
-// along y, must stay under kMagnifiedTexelsPerPixel: a level of detail clearly below 0, with room for
-// the rasteriser's approximate logarithm.
-constexpr double kMagnifiedTexelsPerPixel = 0.85;
-constexpr double kQuadReach = 2.0;              // pixels
-constexpr int kCells = 6;                       // cells per side when the whole-region bound fails
-constexpr uint32_t kMaxCheckedVertices = 64;  // larger draws (meshes) are not examined
-
-// A vertex in homogeneous window coordinates (x w, y w, w) with its texel coordinates.
-struct HomVertex {
-  double X, Y, W, s, t;
-};
-
-struct Point2 {
-  double x, y;
-};
-
-constexpr int kMaxPolygon = 12;
-
-// Clips a convex polygon to the half plane where dot((x, y), n) <= limit.
-int ClipPolygon(const Point2* in, int count, double nx, double ny, double limit, Point2* out) {
-  int n = 0;
-  for (int i = 0; i < count && n + 2 <= kMaxPolygon; ++i) {
-    const Point2& a = in[i];
-    const Point2& b = in[(i + 1) % count];
-    const double da = a.x * nx + a.y * ny - limit, db = b.x * nx + b.y * ny - limit;
-    if (da <= 0) out[n++] = a;
-    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
-      const double f = da / (da - db);
-      out[n++] = {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
-    }
-  }
-  return n;
-}
-
-// Clips `poly` (in `a`, `n` corners) to the rectangle [x0, x1] x [y0, y1]; the result is in `a`.
-int ClipToRect(Point2* a, int n, double x0, double y0, double x1, double y1) {
-  Point2 b[kMaxPolygon];
-  n = ClipPolygon(a, n, -1, 0, -x0, b);
-  n = ClipPolygon(b, n, 1, 0, x1, a);
-  n = ClipPolygon(a, n, 0, -1, -y0, b);
-  return ClipPolygon(b, n, 0, 1, y1, a);
-}
-
-// The texel coordinates over the screen, as the ratios above.
-struct ProjectiveMap {
-  double e[3], as[3], at[3];
-
-  // Upper bound of the squared texel step per pixel over a convex polygon grown by the quad reach;
-  // infinity where e.p may reach 0.
-  double StepBound2(const Point2* poly, int n) const {
-    double minQ = 1e300, nsx = 0, nsy = 0, ntx = 0, nty = 0;
-    for (int i = 0; i < n; ++i) {
-      for (int corner = 0; corner < 4; ++corner) {
-        const double x = poly[i].x + ((corner & 1) ? kQuadReach : -kQuadReach);
-        const double y = poly[i].y + ((corner & 2) ? kQuadReach : -kQuadReach);
-        const double q = e[0] * x + e[1] * y + e[2];
-        const double ps = as[0] * x + as[1] * y + as[2];
-        const double pt = at[0] * x + at[1] * y + at[2];
-        minQ = std::min(minQ, q);
-        nsx = std::max(nsx, std::fabs(as[0] * q - e[0] * ps));
-        nsy = std::max(nsy, std::fabs(as[1] * q - e[1] * ps));
-        ntx = std::max(ntx, std::fabs(at[0] * q - e[0] * pt));
-        nty = std::max(nty, std::fabs(at[1] * q - e[1] * pt));
-      }
-    }
-    if (!(minQ > 0.0)) return HUGE_VAL;
-    const double q4 = minQ * minQ * minQ * minQ;
-    return std::max(nsx * nsx + ntx * ntx, nsy * nsy + nty * nty) / q4;
-  }
-};
-
-bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex& v2, const Viewport& vp) {
-  // Clip to the viewport grown by the quad reach, in homogeneous coordinates: what lies behind the eye
-  // goes too, and every corner left has w > 0.
-  const double left = vp.X - kQuadReach, right = vp.X + vp.Width + kQuadReach;
-  const double top = vp.Y - kQuadReach, bottom = vp.Y + vp.Height + kQuadReach;
-  const double planes[4][3] = {{1, 0, -left}, {-1, 0, right}, {0, 1, -top}, {0, -1, bottom}};  // . (X, Y, W) >= 0
-  HomVertex a[kMaxPolygon] = {v0, v1, v2}, b[kMaxPolygon];
-  int n = 3;
-  for (const auto& pl : planes) {
-    int m = 0;
-    for (int i = 0; i < n && m + 2 <= kMaxPolygon; ++i) {
-      const HomVertex& p = a[i];
-      const HomVertex& q = a[(i + 1) % n];
-      const double dp = pl[0] * p.X + pl[1] * p.Y + pl[2] * p.W, dq = pl[0] * q.X + pl[1] * q.Y + pl[2] * q.W;
-      if (dp >= 0) b[m++] = p;
-      if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0)) {
-        const double f = dp / (dp - dq);
-        b[m++] = {p.X + (q.X - p.X) * f, p.Y + (q.Y - p.Y) * f, p.W + (q.W - p.W) * f, p.s + (q.s - p.s) * f,
-                  p.t + (q.t - p.t) * f};
-      }
-    }
-    std::copy(b, b + m, a);
-    n = m;
-  }
-  if (n < 3) return true;  // off the viewport
-  Point2 region[kMaxPolygon];
-  for (int i = 0; i < n; ++i) {
-    if (!(a[i].W > 1e-9)) return false;  // reaches the eye
-    region[i] = {a[i].X / a[i].W, a[i].Y / a[i].W};
-  }
-  // The map from the polygon's largest fan triangle: lambda = L^-1 p with L's columns (x_i, y_i, 1);
-  // e.p = sum lambda_i / w_i, a.p = sum lambda_i s_i / w_i (likewise for t).
-  int best = 1;
-  double det = 0;
-  for (int i = 1; i + 1 < n; ++i) {
-    const double d = (region[i].x - region[0].x) * (region[i + 1].y - region[0].y) -
-                     (region[i + 1].x - region[0].x) * (region[i].y - region[0].y);
-    if (std::fabs(d) > std::fabs(det)) det = d, best = i;
-  }
-  if (det == 0.0) return true;  // no area, no pixels
-  const int corner[3] = {0, best, best + 1};
-  ProjectiveMap map{};
-  for (int i = 0; i < 3; ++i) {
-    const Point2& pb = region[corner[(i + 1) % 3]];
-    const Point2& pc = region[corner[(i + 2) % 3]];
-    const HomVertex& v = a[corner[i]];
-    const double r[3] = {(pb.y - pc.y) / det, (pc.x - pb.x) / det, (pb.x * pc.y - pc.x * pb.y) / det};
-    for (int k = 0; k < 3; ++k) {
-      map.e[k] += r[k] / v.W;
-      map.as[k] += r[k] / v.W * v.s;
-      map.at[k] += r[k] / v.W * v.t;
-    }
-  }
-  constexpr double kLimit2 = kMagnifiedTexelsPerPixel * kMagnifiedTexelsPerPixel;
-  const double whole = map.StepBound2(region, n);
-  if (whole <= kLimit2) return true;
-  if (!(whole < 16.0 * kLimit2)) return false;  // not worth a closer look
-  double x0 = region[0].x, x1 = x0, y0 = region[0].y, y1 = y0;
-  for (int i = 1; i < n; ++i) {
-    x0 = std::min(x0, region[i].x), x1 = std::max(x1, region[i].x);
-    y0 = std::min(y0, region[i].y), y1 = std::max(y1, region[i].y);
-  }
-  const double cw = (x1 - x0) / kCells, ch = (y1 - y0) / kCells;
-  for (int cy = 0; cy < kCells; ++cy) {
-    for (int cx = 0; cx < kCells; ++cx) {
-      Point2 cell[kMaxPolygon];
-      std::copy(region, region + n, cell);
-      const int m = ClipToRect(cell, n, x0 + cw * cx, y0 + ch * cy, x0 + cw * (cx + 1), y0 + ch * (cy + 1));
-      if (m > 0 && !(map.StepBound2(cell, m) <= kLimit2)) return false;
-    }
-  }
-  return true;
-}
-
-bool DrawMagnifiesTexture(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex) {
-  if (call.mesh != nullptr || call.vertexBuffer == nullptr || !key.texcoord) return false;
-  if (call.vertexCount < 3 || call.vertexCount > kMaxCheckedVertices) return false;
-  if (call.type != PT_TRIANGLELIST && call.type != PT_TRIANGLESTRIP && call.type != PT_TRIANGLEFAN) return false;
-  const FvfLayout& l = call.layout;
-  const uint64_t first = uint64_t{call.startVertex} * call.stride;
-  const uint64_t end = first + uint64_t{call.vertexCount - 1} * call.stride + l.stride;
-  if (end > call.vertexBuffer->Size()) return false;
-  const uint8_t* data = call.vertexBuffer->Data() + first;
-  const Viewport& vp = s.viewport;
-  const m3d::Mat4 toClip = m3d::Multiply(
-      m3d::Multiply(s.transforms[kTransformSlotWorld], s.transforms[kTransformSlotView]),
-      s.transforms[kTransformSlotProjection]);
-  const m3d::Mat4& tm = s.transforms[kTransformSlotTexture0];
-  const double width = tex.Width(), height = tex.Height();
-
-  HomVertex sv[kMaxCheckedVertices];
-  for (uint32_t i = 0; i < call.vertexCount; ++i) {
-    const uint8_t* vertex = data + size_t{i} * call.stride;
-    float pos[4] = {0, 0, 0, 1}, uv[2];
-    std::memcpy(pos, vertex, (l.pretransformed ? 4 : 3) * sizeof(float));
-    std::memcpy(uv, vertex + l.texOffset, sizeof uv);
-    HomVertex& o = sv[i];
-    if (l.pretransformed) {
-      o.W = pos[3] == 0.0f ? 1.0 : 1.0 / pos[3];
-      o.X = pos[0] * o.W;
-      o.Y = pos[1] * o.W;
-    } else {
-      const m3d::Vec4 c = m3d::Transform(m3d::Vec4{pos[0], pos[1], pos[2], 1.0f}, toClip);
-      o.W = c.w;
-      o.X = vp.X * o.W + 0.5 * vp.Width * (c.x + c.w);
-      o.Y = vp.Y * o.W + 0.5 * vp.Height * (c.w - c.y);
-    }
-    double u = uv[0], v = uv[1];
-    if (key.texMatrix) {
-      const double tu = tm.m[0][0] * u + tm.m[1][0] * v + tm.m[2][0];
-      const double tv = tm.m[0][1] * u + tm.m[1][1] * v + tm.m[2][1];
-      u = tu;
-      v = tv;
-    }
-    o.s = u * width;
-    o.t = v * height;
-    if (!std::isfinite(o.X) || !std::isfinite(o.Y) || !std::isfinite(o.W) || !std::isfinite(o.s) ||
-        !std::isfinite(o.t)) {
-      return false;
-    }
-  }
-  const uint32_t n = call.vertexCount;
-  if (call.type == PT_TRIANGLELIST) {
-    for (uint32_t i = 0; i + 2 < n; i += 3) {
-      if (!TriangleMagnified(sv[i], sv[i + 1], sv[i + 2], vp)) return false;
-    }
-  } else if (call.type == PT_TRIANGLESTRIP) {
-    for (uint32_t i = 0; i + 2 < n; ++i) {
-      if (!TriangleMagnified(sv[i], sv[i + 1], sv[i + 2], vp)) return false;
-    }
-  } else {
-    for (uint32_t i = 1; i + 1 < n; ++i) {
-      if (!TriangleMagnified(sv[0], sv[i], sv[i + 1], vp)) return false;
-    }
-  }
-  return true;
-}
-
-// The uViewportMap uniform of the fixed-function program for this viewport, with the pixels sampled at
-// `offset` from their centres. Transformed vertices: a shift of (0.5 - offset) pixels in clip units
-// (x and y alike, y being flipped in the program). Pre-transformed vertices: screen pixels to clip
-// units, ndc = p * xy + zw, where screen pixel x lands on GL window x + 0.5 - offset.x (the centre of
-// pixel x when the offset is 0).
-std::array<float, 4> ViewportMap(const Viewport& vp, bool pretransformed, SampleOffset offset) {
+// The uViewportMap uniform of the fixed-function program for this viewport. Transformed vertices: half
+// a pixel in clip units. Pre-transformed vertices: screen pixels to clip units, ndc = p * xy + zw,
+// where screen pixel x lands on GL window x + 0.5: the centre of pixel x.
+std::array<float, 4> ViewportMap(const Viewport& vp, bool pretransformed) {
   const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
   if (pretransformed) {
-    return {2.0f / w, 2.0f / h, (0.5f - offset.x - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
-            (0.5f - offset.y - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f};
+    return {2.0f / w, 2.0f / h, (0.5f - static_cast<float>(vp.X)) * 2.0f / w - 1.0f,
+            (0.5f - static_cast<float>(vp.Y)) * 2.0f / h - 1.0f};
   }
-  return {(1.0f - 2.0f * offset.x) / w, (1.0f - 2.0f * offset.y) / h, 0.0f, 0.0f};
+  return {1.0f / w, 1.0f / h, 0.0f, 0.0f};
 }
 
 class GlBackend final : public Backend {
@@ -563,11 +343,12 @@ class GlBackend final : public Backend {
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and binding changed either way
     if (!made) {
       frame.reset();
-      if (frame_) frame_->BindLayer(0);
+      if (frame_) frame_->BindingLost();
       return false;
     }
     frame_ = std::move(frame);
-    frame_->BindLayer(0);
+    frame_->Bind();
+    program_ = nullptr;  // the sample layers are part of the program key
     return true;
   }
 
@@ -626,7 +407,7 @@ class GlBackend final : public Backend {
 
     // Program.
     if ((dirty_ & kDirtyShaderKey) || program_ == nullptr || call.fvf != programFvf_) {
-      const ProgramKey key = ProgramKey::From(s, call.layout);
+      const ProgramKey key = ProgramKey::From(s, call.layout, frame_->Layers());
       if (program_ == nullptr || key.Pack() != program_->key.Pack()) {
         std::string error;
         GlProgram* p = programs_.Get(key, &error);
@@ -672,37 +453,25 @@ class GlBackend final : public Backend {
     dirty_ = 0;
 
     cache_.BindVao(vao);
+    frame_->Bind();
     const GLenum mode = PrimitiveMode(call.type);
-    auto issue = [&] {
-      if (call.mesh != nullptr) {
-        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t)));
+    const GLsizei layers = static_cast<GLsizei>(frame_->Layers());  // one instance per sample layer
+    if (call.mesh != nullptr) {
+      const auto* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t));
+      if (layers == 1) {
+        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first);
       } else {
-        glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+        glDrawElementsInstanced(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first, layers);
       }
-    };
-    const uint32_t layers = frame_->Layers();
-    if (layers == 1) {
-      frame_->BindLayer(0);
-      issue();
     } else {
-      // Each sample layer is drawn with its own offset. MULTISAMPLEMASK leaves out the layers of its
-      // clear bits; with MULTISAMPLEANTIALIAS off every layer samples the pixel centre.
-      const uint32_t mask = s.rs(RS_MULTISAMPLEMASK);
-      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
-      for (uint32_t i = 0; i < layers; ++i) {
-        if (((mask >> i) & 1u) == 0) continue;
-        frame_->BindLayer(i);
-        if (program_->viewportMap >= 0) {
-          const auto m = ViewportMap(s.viewport, call.layout.pretransformed,
-                                     antialias ? frame_->Offset(i) : SampleOffset{});
-          glUniform4f(program_->viewportMap, m[0], m[1], m[2], m[3]);
-        }
-        issue();
+      if (layers == 1) {
+        glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+      } else {
+        glDrawArraysInstanced(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount),
+                              layers);
       }
-      program_->versions[kUniViewport] = 0;  // holds the last layer's offset: stale for the next draw
+      vb->MarkUsed();
     }
-    if (vb != nullptr) vb->MarkUsed();
   }
 
   void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {
@@ -719,13 +488,11 @@ class GlBackend final : public Backend {
       bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (bits == 0) return;
-    for (uint32_t i = 0; i < frame_->Layers(); ++i) {
-      frame_->BindLayer(i);
-      for (const PixelRect& r : rects) {  // the scissor bounds the clear
-        cache_.SetScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLint>(r.width),
-                          static_cast<GLint>(r.height));
-        glClear(bits);
-      }
+    frame_->Bind();
+    for (const PixelRect& r : rects) {  // the scissor bounds the clear (in every sample layer)
+      cache_.SetScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLint>(r.width),
+                        static_cast<GLint>(r.height));
+      glClear(bits);
     }
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and scissor are draw state too
   }
@@ -894,6 +661,7 @@ class GlBackend final : public Backend {
     if (dirty & kDirtyAlphaRef) bump(kUniAlphaRef);
     if (dirty & kDirtyTexMatrix) bump(kUniTexMatrix);
     if (dirty & kDirtyTFactor) bump(kUniTFactor);
+    if (dirty & (kDirtyViewport | kDirtySamples)) bump(kUniLayers);
   }
 
   // Sends every uniform the program reads whose value changed since the program last had it.
@@ -915,8 +683,22 @@ class GlBackend final : public Backend {
       glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
     }
     if (stale(kUniViewport, p.viewportMap)) {
-      const auto m = ViewportMap(s.viewport, p.key.pretransformed, SampleOffset{});
+      const auto m = ViewportMap(s.viewport, p.key.pretransformed);
       glUniform4f(p.viewportMap, m[0], m[1], m[2], m[3]);
+    }
+    if (stale(kUniLayers, p.layerShift)) {
+      // Layer i samples at offset o_i from the pixel centre: its vertices move by -o_i pixels, in clip
+      // units of the viewport (screen y is GL's window y here). With MULTISAMPLEANTIALIAS off every
+      // layer samples the centre; MULTISAMPLEMASK picks the layers drawn.
+      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
+      float shift[2 * 8] = {};
+      for (uint32_t i = 0; i < frame_->Layers() && antialias; ++i) {
+        const SampleOffset o = frame_->Offset(i);
+        shift[2 * i] = -2.0f * o.x / static_cast<float>(s.viewport.Width);
+        shift[2 * i + 1] = -2.0f * o.y / static_cast<float>(s.viewport.Height);
+      }
+      glUniform2fv(p.layerShift, static_cast<GLsizei>(frame_->Layers()), shift);
+      glUniform1i(p.layerMask, static_cast<GLint>(s.rs(RS_MULTISAMPLEMASK) & 0xFF));
     }
     if (stale(kUniMaterial, p.material)) {
       const Material& m = s.material;

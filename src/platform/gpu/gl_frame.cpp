@@ -1,6 +1,7 @@
 #include "platform/gpu/gl_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gpu/gl_programs.h"
 
@@ -63,11 +64,22 @@ std::string Describe(const FrameDesc& d) {
   return s;
 }
 
+bool HasExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (e != nullptr && std::strcmp(e, name) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GlFrame::~GlFrame() {
-  if (!layerFbos_.empty()) glDeleteFramebuffers(static_cast<GLsizei>(layerFbos_.size()), layerFbos_.data());
-  if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+  for (GLuint fbo : {drawFbo_, resolveFbo_}) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+  }
   for (GLuint rb : {colorRb_, depthRb_, resolveRb_}) {
     if (rb) glDeleteRenderbuffers(1, &rb);
   }
@@ -104,6 +116,9 @@ std::string GlFrameProblem(const FrameDesc& desc) {
   if (desc.samples > 1 && desc.samples > static_cast<uint32_t>(layers)) {
     return "this OpenGL cannot hold " + std::to_string(desc.samples) + " sample layers";
   }
+  if (desc.samples > 1 && !HasExtension("GL_ARB_shader_viewport_layer_array")) {
+    return "this OpenGL cannot draw samples (it lacks ARB_shader_viewport_layer_array); use one sample";
+  }
   return {};
 }
 
@@ -116,22 +131,18 @@ bool GlFrame::Create(const FrameDesc& desc, GlCache& cache, std::string* error) 
   while (glGetError() != GL_NO_ERROR) {
   }
 
-  layerFbos_.assign(desc.samples, 0);
-  glGenFramebuffers(static_cast<GLsizei>(layerFbos_.size()), layerFbos_.data());
+  glGenFramebuffers(1, &drawFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   if (desc.samples == 1) {
     colorRb_ = Renderbuffer(GL_RGBA8, desc);
     depthRb_ = Renderbuffer(GL_DEPTH_COMPONENT16, desc);
-    glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
   } else {
     colorLayers_ = ArrayTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, desc);
     depthLayers_ = ArrayTexture(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, desc);
-    for (uint32_t i = 0; i < desc.samples; ++i) {
-      glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[i]);
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorLayers_, 0, static_cast<GLint>(i));
-      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthLayers_, 0, static_cast<GLint>(i));
-    }
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorLayers_, 0);  // layered
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthLayers_, 0);
     resolveRb_ = Renderbuffer(GL_RGBA8, desc);
     glGenFramebuffers(1, &resolveFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
@@ -153,23 +164,20 @@ bool GlFrame::Create(const FrameDesc& desc, GlCache& cache, std::string* error) 
     cache.program = ~0u;  // changed behind the cache's back
     glGenVertexArrays(1, &emptyVao_);
   }
-  bound_ = -1;
+  bound_ = false;
 
   // Every layer starts black, alpha 1, depth 1.
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (error) *error = "a " + Describe(desc) + " frame with a 16-bit depth buffer cannot be made";
+    return false;
+  }
   cache.SetColorMask(0xF);
   cache.SetDepthMask(true);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClearDepth(1.0);
-  for (uint32_t i = 0; i < desc.samples; ++i) {
-    glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[i]);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      glEnable(GL_SCISSOR_TEST);
-      if (error) *error = "a " + Describe(desc) + " frame with a 16-bit depth buffer cannot be made";
-      return false;
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   changed_ = true;
   const GLenum status = glGetError();
@@ -187,7 +195,7 @@ bool GlFrame::Resolve(GlCache& cache) {
   if (desc_.samples == 1 || !changed_) return false;
   const GLint w = static_cast<GLint>(desc_.width), h = static_cast<GLint>(desc_.height);
   glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-  bound_ = -1;
+  bound_ = false;
   cache.SetViewport(0, 0, w, h);
   cache.SetScissor(0, 0, w, h);
   GlCache::Toggle(GL_BLEND, false, cache.blend);
@@ -217,7 +225,7 @@ void GlFrame::PresentTo(int w, int h, GlCache& cache) {
   const int dx = (w - dw) / 2, dy = (h - dh) / 2;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  bound_ = -1;
+  bound_ = false;
   glDisable(GL_SCISSOR_TEST);
   cache.SetColorMask(0xF);
   glClearColor(0, 0, 0, 1);
@@ -231,7 +239,7 @@ void GlFrame::PresentTo(int w, int h, GlCache& cache) {
 std::vector<uint8_t> GlFrame::Read() {
   std::vector<uint8_t> rgb(size_t{desc_.width} * desc_.height * 3);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
-  bound_ = -1;
+  bound_ = false;
   glReadPixels(0, 0, static_cast<GLsizei>(desc_.width), static_cast<GLsizei>(desc_.height), GL_RGB, GL_UNSIGNED_BYTE,
                rgb.data());  // row 0 is the top
   return rgb;

@@ -6,15 +6,17 @@
 // One sample per pixel: a colour and a 16-bit depth renderbuffer, drawn and read directly.
 //
 // N samples per pixel (2, 4 or 8): N sample layers, each a whole frame of colour and depth (the
-// layers of two array textures). Each draw and clear is carried out in every layer, with the
-// vertices shifted so that the layer's pixels are sampled at that sample's offset from the pixel
-// centre instead of at the centre: each layer is the picture sampled there, blending, depth test and
-// everything left from earlier frames included. The picture is the average of the layers, made when
-// it is read or presented. Where a primitive covers a whole pixel every layer holds the same colour,
-// so flat areas keep their colours exactly; along edges the average is the covered fraction.
-// The offsets are the usual positions of 2, 4 and 8 samples. Layers rather than OpenGL
-// multisampling: the software rasteriser we test on offers 4 samples only, and layers give the same
-// pixels on every OpenGL.
+// layers of two array textures, bound as one layered framebuffer). Each draw is one instanced draw
+// of N instances, instance i drawn into layer i with the vertices shifted so that the layer's pixels
+// are sampled at sample i's offset from the pixel centre instead of at the centre (the program's
+// LAYERS variant); a clear clears every layer. Each layer is thus the picture sampled at one
+// position, blending, depth test and everything left from earlier frames included. The picture is
+// the average of the layers, made when it is read or presented. Where a primitive covers a whole
+// pixel every layer holds the same colour, so flat areas keep their colours exactly; along edges
+// the average is the covered fraction. The offsets are the usual positions of 2, 4 and 8 samples.
+// Layers rather than OpenGL multisampling: the software rasteriser we test on offers 4 samples
+// only, and layers give the same pixels on every OpenGL. They need a vertex stage that can choose
+// the layer (ARB_shader_viewport_layer_array).
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@ struct SampleOffset {
   float x = 0, y = 0;
 };
 
-// Empty when the OpenGL context current on this thread can hold `desc` (a frame FrameProblem
+// Empty when the OpenGL context current on this thread can hold and draw `desc` (a frame FrameProblem
 // accepts); otherwise why not.
 std::string GlFrameProblem(const FrameDesc& desc);
 
@@ -51,13 +53,15 @@ class GlFrame {
   uint32_t Layers() const { return desc_.samples; }
   SampleOffset Offset(uint32_t layer) const;
 
-  // Binds layer `layer` for drawing and clearing.
-  void BindLayer(uint32_t layer) {
+  // Binds the frame (every layer) for drawing and clearing.
+  void Bind() {
     changed_ = true;
-    if (bound_ == static_cast<int>(layer)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, layerFbos_[layer]);
-    bound_ = static_cast<int>(layer);
+    if (bound_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    bound_ = true;
   }
+  // Someone else bound a framebuffer: the next Bind binds this one again.
+  void BindingLost() { bound_ = false; }
 
   // Averages the layers into the picture when something was drawn since the last time; true when it
   // did, having changed through `cache` the blend, depth, cull and polygon modes, the colour mask,
@@ -70,15 +74,15 @@ class GlFrame {
   std::vector<uint8_t> Read();
 
  private:
-  GLuint PictureFbo() const { return desc_.samples == 1 ? layerFbos_[0] : resolveFbo_; }
+  GLuint PictureFbo() const { return desc_.samples == 1 ? drawFbo_ : resolveFbo_; }
 
   FrameDesc desc_;
-  std::vector<GLuint> layerFbos_;
+  GLuint drawFbo_ = 0;
   GLuint colorRb_ = 0, depthRb_ = 0;           // one sample
   GLuint colorLayers_ = 0, depthLayers_ = 0;   // sample layers (array textures)
   GLuint resolveFbo_ = 0, resolveRb_ = 0;      // the averaged picture
   GLuint resolveProgram_ = 0, emptyVao_ = 0;
-  int bound_ = -1;  // layer bound for drawing, -1 when unknown
+  bool bound_ = false;  // the draw framebuffer is bound for drawing
   bool changed_ = true;
 };
 

@@ -104,11 +104,13 @@ uint64_t ProgramKey::Pack() const {
   put(fogByW, 1);
   put(alphaFunc, 4);
   put(flat, 1);
+  put(layers == 8 ? 3 : layers == 4 ? 2 : layers == 2 ? 1 : 0, 2);
   return k;
 }
 
-ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout) {
+ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint32_t layers) {
   ProgramKey k;
+  k.layers = static_cast<uint8_t>(layers);
   k.pretransformed = layout.pretransformed;
   k.texcoord = layout.texCount > 0;
   k.flat = s.rs(RS_SHADEMODE) == SHADE_FLAT;
@@ -199,15 +201,18 @@ std::string ProgramKey::Defines() const {
   def("ALPHA_TEST", alphaFunc != 0);
   d += std::string("#define ALPHA_PASSES(a, r) (") + AlphaComparison(alphaFunc) + ")\n";
   def("FLAT_SHADING", flat);
+  def("LAYERS", layers);
   return d;
 }
 
-std::string ShadingLanguagePrelude() {
+std::string ShadingLanguagePrelude(const char* extension) {
+  // An extension is named before anything that is not a directive.
+  const std::string required = extension ? std::string("#extension ") + extension + " : require\n" : "";
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
   if (version != nullptr && std::strstr(version, "GLSL ES") != nullptr) {
     // Screen-linear interpolation comes with an extension there; without it, a varying is
     // interpolated the perspective way.
-    return "#version 300 es\n"
+    return "#version 300 es\n" + required +
            "#ifdef GL_NV_shader_noperspective_interpolation\n"
            "#extension GL_NV_shader_noperspective_interpolation : enable\n"
            "#else\n"
@@ -216,7 +221,7 @@ std::string ShadingLanguagePrelude() {
            "precision highp float;\nprecision highp int;\nprecision highp sampler2DArray;\n"
            "#define PACKED_COLOR_ORDER bgra\n";
   }
-  return "#version 330 core\n#define PACKED_COLOR_ORDER rgba\n";
+  return "#version 330 core\n" + required + "#define PACKED_COLOR_ORDER rgba\n";
 }
 
 GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error) {
@@ -254,7 +259,8 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   auto it = programs_.find(packed);
   if (it != programs_.end()) return it->second.get();
 
-  const std::string header = ShadingLanguagePrelude() + key.Defines();
+  const std::string header =
+      ShadingLanguagePrelude(key.layers > 1 ? "GL_ARB_shader_viewport_layer_array" : nullptr) + key.Defines();
   const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
                                   header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
   if (id == 0) return nullptr;
@@ -275,6 +281,8 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   program->alphaRef = glGetUniformLocation(id, "uAlphaRef");
   program->texMatrix = glGetUniformLocation(id, "uTexMatrix");
   program->tfactor = glGetUniformLocation(id, "uTFactor");
+  program->layerShift = glGetUniformLocation(id, "uLayerShift");
+  program->layerMask = glGetUniformLocation(id, "uLayerMask");
   GLint sampler = glGetUniformLocation(id, "uTexture0");
   if (sampler >= 0) {
     glUseProgram(id);

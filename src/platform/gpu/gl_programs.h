@@ -36,10 +36,12 @@ struct ProgramKey {
   bool fogByW = false;    // per-pixel fog of transformed vertices by eye distance w, not depth z
   uint8_t alphaFunc = 0;  // 0: no alpha test
   bool flat = false;
+  uint8_t layers = 1;  // sample layers drawn by one instanced draw (gl_frame.h): 1, 2, 4 or 8
 
   uint64_t Pack() const;
-  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture).
-  static ProgramKey From(const DeviceState& state, const FvfLayout& layout);
+  // The key for drawing vertices of `layout` with `state` (and whether stage 0 has a texture) into a
+  // frame of `layers` sample layers.
+  static ProgramKey From(const DeviceState& state, const FvfLayout& layout, uint32_t layers);
   // The #define lines that specialise the source.
   std::string Defines() const;
 };
@@ -58,6 +60,7 @@ enum UniformGroup : int {
   kUniAlphaRef,
   kUniTexMatrix,
   kUniTFactor,
+  kUniLayers,
   kUniformGroupCount
 };
 
@@ -65,7 +68,8 @@ struct GlProgram {
   GLuint id = 0;
   ProgramKey key;
   GLint world = -1, view = -1, projection = -1, normalMatrix = -1, viewportMap = -1, material = -1, ambient = -1,
-        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1;
+        lightCount = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, texMatrix = -1, tfactor = -1,
+        layerShift = -1, layerMask = -1;
   uint32_t versions[kUniformGroupCount] = {};
   GlProgram() = default;
   GlProgram(const GlProgram&) = delete;
@@ -73,12 +77,14 @@ struct GlProgram {
   ~GlProgram();
 };
 
+// What goes first in a shader: the language version of the current context, the extension the shader
+// requires (none when null), and how the context hands over a packed vertex colour. A desktop context
+// reads the bytes B, G, R, A of a GL_BGRA attribute as r, g, b, a; an OpenGL ES context (WebGL 2) reads
+// them in memory order, and PACKED_COLOR_ORDER reorders them.
+std::string ShadingLanguagePrelude(const char* extension = nullptr);
+
 // Compiles and links a program from its two stages; 0 with the compiler's or linker's words in
 // `error` when it fails.
-// What goes first in a shader: the language version of the current context, and how it hands over a
-// packed vertex colour. A desktop context reads the bytes B, G, R, A of a GL_BGRA attribute as r, g, b,
-// a; an OpenGL ES context (WebGL 2) reads them in memory order, and PACKED_COLOR_ORDER reorders them.
-std::string ShadingLanguagePrelude();
 GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error);
 
 class GlProgramCache {

@@ -284,4 +284,11 @@ void glDepthRange(double nearValue, double farValue) {
   emscripten_glDepthRangef(static_cast<GLfloat>(nearValue), static_cast<GLfloat>(farValue));
 }
 
+void glFramebufferTexture(GLenum target, GLenum attachment, GLuint texture, GLint level) {
+  // WebGL 2 attaches one layer of an array texture at a time. The device makes a layered frame only for
+  // sample layers, which it refuses on a context without ARB_shader_viewport_layer_array, as every
+  // WebGL 2 context is; layer 0 keeps such a frame complete.
+  glFramebufferTextureLayer(target, attachment, texture, level, 0);
+}
+
 }  // extern "C"

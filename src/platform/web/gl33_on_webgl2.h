@@ -10,6 +10,8 @@
 //  - glPolygonMode, GL_DEPTH_CLAMP and glProvokingVertex go to the WebGL extensions that offer them
 //    (WEBGL_polygon_mode, EXT_depth_clamp, WEBGL_provoking_vertex); without one the call does nothing;
 //  - GL_CLAMP_TO_BORDER addresses as GL_CLAMP_TO_EDGE;
+//  - glFramebufferTexture attaches layer 0 only (no layered frames: the device draws sample layers only
+//    with ARB_shader_viewport_layer_array, which WebGL 2 lacks, and uses one sample there);
 //  - the shaders' noperspective comes with NV_shader_noperspective_interpolation;
 //  - the context reports version 3.3, the version whose calls it answers.
 #pragma once
@@ -33,6 +35,7 @@ void glProvokingVertex(GLenum mode);
 void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels);
 void glClearDepth(double depth);
 void glDepthRange(double nearValue, double farValue);
+void glFramebufferTexture(GLenum target, GLenum attachment, GLuint texture, GLint level);
 }
 
 namespace webgl {

@@ -1,0 +1,81 @@
+// The start-up loading sequence and its loading frames.
+//
+// Everything the show reads is loaded here, once, in one fixed order (the tables of assets/show_files.h),
+// with seven loading frames in between; the rain is placed, and the soundtrack starts as the very last
+// step so the show clock reads its start when loading is over. This is the one job that spans the
+// layers: it fills the asset store and the camera path, draws through the toolkit and starts the show's
+// rain.
+#include <iterator>
+
+#include "app/demo_app.h"
+#include "assets/show_files.h"
+#include "platform/math/crt_random.h"
+
+namespace {
+
+// A random value 0..1000 from the shared sequence, as a fraction 0..1.
+float RandomThousandth() { return static_cast<float>(m3d::Rand() % 1001) * 0.001f; }
+
+}  // namespace
+
+void DemoApp::LoadShow() {
+  using namespace show_files;
+  toolkit_.ClearFrame(0);
+  assets_.LoadTexture(kLoadingPicture.name, kLoadingPicture.slot);
+  DrawLoadingScreen();
+
+  for (size_t i = 0; i < std::size(kMeshFiles); i += 2) {
+    assets_.LoadMesh(kMeshFiles[i].slot, kMeshFiles[i].name);
+    assets_.LoadMesh(kMeshFiles[i + 1].slot, kMeshFiles[i + 1].name);
+    DrawLoadingScreen();
+  }
+
+  for (const SlotFile& t : kTextureFiles) assets_.LoadTexture(t.name, t.slot);
+
+  cameraPath_.LoadCameraPaths(assets_, kCameraFile);
+  DrawLoadingScreen();  // the seventh and last loading frame
+
+  for (int i = 0; i < kTextSlots; ++i) assets_.SetText(i, "");
+  for (size_t i = 0; i < std::size(kGreetings); ++i) assets_.SetText(static_cast<int>(i), kGreetings[i]);
+  for (const TextEntry& line : kClosingLines) assets_.SetText(line.index, line.text);
+
+  show_.SpawnLoadingParticles();
+  StartSoundtrack(kSoundtrackFile);
+}
+
+void DemoApp::DrawLoadingScreen() {
+  Toolkit& tk = toolkit_;
+  tk.UseNoFiltering();
+  tk.SetProjection(60);
+  tk.SetLighting(true);
+  device_.BeginScene();
+  tk.ClearFrame(0);
+  tk.UseOpaque();
+  tk.SetMaterialColor(1, 1, 1);
+  // 125 units on a side, 108 units in front of the (identity) view: it just fills the frame.
+  tk.DrawQuad(slots::kLoading, 0, 0, 108, 0, 0, 0, 1, 0.25f, 1, 1, 1);
+  tk.SetDepthTest(true);
+  for (int i = 0; i < 2; ++i) {
+    // Drawn in the order r1, r2, r3; x takes r3, y r2, z r1.
+    const float r1 = RandomThousandth();
+    const float r2 = RandomThousandth();
+    const float r3 = RandomThousandth();
+    tk.Draw3DText(r3 * 3 + 2, r2 * 3 + 2, (r1 + 1) * 5, 0, 0, 0, "Z");
+  }
+  device_.EndScene();
+  device_.Present();
+  ++loadingFramesPresented_;
+  tk.UseLinearFiltering();
+}
+
+void DemoApp::StartSoundtrack(const char* path) {
+  // Read the whole file into one block; the music plays from memory.
+  std::string problem;
+  std::vector<uint8_t> soundtrack = assets_.ReadSoundtrack(path, &problem);
+  soundtrackFound_ = !soundtrack.empty();
+  if (clock_.PlaysSoundtrack() && !soundtrackFound_)
+    assets_.ReportLoadProblem(std::string("soundtrack ") + path + ": " + problem + "; the show runs silent");
+  clock_.Start(std::move(soundtrack));
+}
+
+void DemoApp::StopSoundtrack() { clock_.Stop(); }

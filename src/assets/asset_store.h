@@ -1,0 +1,88 @@
+// The asset store: the texture, mesh and text tables, the data directory that show file names are
+// looked up in, the list of files that failed to load and the error log written from it.
+//
+// Slots are small integers (assets/show_files.h names them); nothing outside this store opens or names
+// a file. The store is filled once, during loading, and only read afterwards. A file that cannot be
+// loaded leaves its slot empty and its name in the missing-file list; the show runs on without it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/device.h"
+
+constexpr int kTextureSlots = 180;
+constexpr int kMeshSlots = 11;
+constexpr int kTextSlots = 60;
+
+struct MeshSlot {
+  std::unique_ptr<gpu::Mesh> mesh;
+  std::vector<std::unique_ptr<gpu::Texture>> subsetTextures;  // one per subset, possibly null
+  uint32_t subsetCount = 0;
+};
+
+class AssetStore {
+ public:
+  // `dataDir` is where the show's relative file names are looked up and Error.txt is written;
+  // `dataDirsSearched` every directory looked at for the data (for the summary line when none of the
+  // files is found). The device creates the textures and meshes.
+  AssetStore(gpu::Device& device, std::string dataDir, std::vector<std::string> dataDirsSearched = {});
+  ~AssetStore();
+  AssetStore(const AssetStore&) = delete;
+  AssetStore& operator=(const AssetStore&) = delete;
+
+  // --- loading into the tables (assets/tables.cpp) ---
+  void LoadTexture(const char* fileName, int slot);
+  void LoadMesh(int slot, const char* fileName);
+  // Maps a show file name ('\' separators) to a path under the data directory; false when the name
+  // could reach outside it.
+  bool ResolveDataPath(const char* fileName, std::string* path) const;
+  // The whole soundtrack file in one block (empty when it cannot be read, with the reason in `problem`);
+  // the music plays from memory.
+  // Not a counted load: a missing soundtrack is the caller's to report.
+  std::vector<uint8_t> ReadSoundtrack(const char* fileName, std::string* problem = nullptr) const;
+  // Entry `index` of the text table (constant strings; every entry is "" until set).
+  void SetText(int index, const char* text);
+  // Drops every texture and mesh while the device is still alive.
+  void Release();
+
+  // --- reading the tables ---
+  gpu::Texture* Texture(int slot) const;           // null for an empty slot or one outside the table
+  const MeshSlot* Mesh(int slot) const;            // null outside the table
+  uint32_t SubsetCount(int meshSlot) const;        // 0 for an empty slot or one outside the table
+  const char* Text(int index) const;               // "" outside the table; never null
+
+  // Puts a texture or mesh made without a file into a slot (tests); returns what the slot held.
+  std::unique_ptr<gpu::Texture> PutTexture(int slot, std::unique_ptr<gpu::Texture> texture);
+  MeshSlot PutMesh(int slot, MeshSlot mesh);
+
+  // --- missing files and the error log (assets/error_log.cpp) ---
+  void RecordMissingFile(const char* fileName);
+  void LogError();
+  // Loading problems are said on stderr once loading is over: one line per file, or one summary line
+  // when not a single file was found (the data directory is wrong, not the files). `soundtrackFound`
+  // tells whether the soundtrack file was read.
+  void ReportLoadProblem(const std::string& line);
+  void ReportLoadProblems(bool soundtrackFound);
+  // A load attempt the error log counts, failed or not (the camera keys count too).
+  void CountLoad() { ++filesTried_; }
+  const std::vector<const char*>& MissingFiles() const { return missingFiles_; }
+  int FilesTried() const { return filesTried_; }
+  const std::string& DataDir() const { return dataDir_; }
+
+ private:
+  gpu::Device& device_;
+  std::string dataDir_;
+  std::vector<std::string> dataDirsSearched_;
+
+  std::array<std::unique_ptr<gpu::Texture>, kTextureSlots> textureTable_;
+  std::array<MeshSlot, kMeshSlots> meshTable_;
+  std::array<const char*, kTextSlots> textTable_{};
+
+  std::vector<const char*> missingFiles_;  // names in the order their loads failed
+  int filesTried_ = 0;
+  std::vector<std::string> loadProblems_;  // stderr lines waiting for the end of loading
+};

@@ -1,0 +1,77 @@
+// The show clock: the one source of the show time of a run, in milliseconds.
+//
+// Three clocks, one of which the application picks once at start-up:
+//  - AudioClock: the soundtrack's play position; without the file or without an audio device, real time
+//    from the same start.
+//  - RealTimeClock: real time from the start (a run without sound).
+//  - VirtualClock: a value its owner sets before each frame (headless runs: every frame reproducible).
+// Every clock is started as the very last step of loading, so the show begins at its start time
+// however long loading took.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace audio {
+class Soundtrack;
+}
+
+class ShowClock {
+ public:
+  virtual ~ShowClock() = default;
+  // Whether the clock plays the soundtrack (then a soundtrack file that cannot be read is a loading
+  // problem worth saying).
+  virtual bool PlaysSoundtrack() const { return false; }
+  // Starts the clock with the whole undecoded soundtrack file (empty when it could not be read).
+  virtual void Start(std::vector<uint8_t> soundtrack) = 0;
+  // The show time now, read once per frame.
+  virtual int32_t GetShowTime() = 0;
+  // Stops what Start started; safe twice and when never started.
+  virtual void Stop() {}
+};
+
+// Real time since Start, from startMs; startMs until then.
+class RealTimeClock final : public ShowClock {
+ public:
+  explicit RealTimeClock(int32_t startMs = 0) : startMs_(startMs) {}
+  void Start(std::vector<uint8_t> soundtrack) override;
+  int32_t GetShowTime() override;
+
+ private:
+  int32_t startMs_;
+  bool started_ = false;
+  int64_t clockStartNs_ = 0;
+};
+
+// Whatever its owner set last (0 at first), started or not.
+class VirtualClock final : public ShowClock {
+ public:
+  void Start(std::vector<uint8_t>) override {}
+  int32_t GetShowTime() override { return nowMs_; }
+  void Set(int32_t ms) { nowMs_ = ms; }
+  int32_t Now() const { return nowMs_; }
+
+ private:
+  int32_t nowMs_ = 0;
+};
+
+// The soundtrack's play position from startMs, played from memory through the audio device; real time
+// from the same start when there is no file or the music cannot be played (said on stderr).
+class AudioClock final : public ShowClock {
+ public:
+  // audioOffsetMs: the extra output latency of the user's sound system.
+  AudioClock(int32_t startMs, int32_t audioOffsetMs);
+  ~AudioClock() override;
+  bool PlaysSoundtrack() const override { return true; }
+  void Start(std::vector<uint8_t> soundtrack) override;
+  int32_t GetShowTime() override;
+  void Stop() override;
+
+ private:
+  int32_t startMs_;
+  int32_t audioOffsetMs_;
+  std::vector<uint8_t> soundtrackBuffer_;  // the whole undecoded file, kept while the music plays
+  std::unique_ptr<audio::Soundtrack> soundtrack_;
+  RealTimeClock fallback_;
+};

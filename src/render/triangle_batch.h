@@ -1,0 +1,54 @@
+// The triangle batch: triangles appended one after the other into one vertex buffer and drawn with one
+// call.
+//
+// Vertices have the QuadVertex layout (0x142, 24 bytes) and go in at index batchVertexCount. The batch's
+// room is the smaller of kBatchVertices and what its buffer really holds; an append that does not fit
+// is dropped whole. Render states and transforms are the caller's; drawing sets only the stage-0
+// texture, the stream source and the vertex format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gpu/device.h"
+
+constexpr int kBatchVertices = 800000;
+
+// Colours of the appended vertices (alpha in the top byte). A triangle is white with alpha 15; a quad's
+// first triangle is red, blue, green with alpha 0, its second white with alpha 15.
+constexpr uint32_t kBatchTriangleColour = 0x0FFFFFFFu;
+constexpr uint32_t kBatchQuadColours[6] = {0x00FF0000u, 0x000000FFu, 0x0000FF00u,
+                                           0x0FFFFFFFu, 0x0FFFFFFFu, 0x0FFFFFFFu};
+
+class TriangleBatch {
+ public:
+  explicit TriangleBatch(gpu::Device& device) : device_(device) {}
+  ~TriangleBatch();
+  TriangleBatch(const TriangleBatch&) = delete;
+  TriangleBatch& operator=(const TriangleBatch&) = delete;
+
+  // Creates the batch's buffer: room for `vertices` vertices (kBatchVertices for the show).
+  void CreateBuffer(uint32_t vertices = kBatchVertices);
+  void ReleaseBuffer();
+
+  void AddBatchTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
+  // Triangles (p2, p4, p3) and (p2, p3, p1), each corner with its own texture coordinates.
+  void AddBatchQuad(const float p1[3], const float p2[3], const float p3[3], const float p4[3], const float uv1[2],
+                    const float uv2[2], const float uv3[2], const float uv4[2]);
+  // Draws what was appended with `texture` on stage 0 (none: untextured) and empties the batch. An
+  // empty batch is drawn too, as zero triangles.
+  void Draw(gpu::Texture* texture);
+
+  int VertexCount() const { return batchVertexCount; }
+  gpu::VertexBuffer* Buffer() const { return batchVertexBuffer.get(); }
+
+ private:
+  uint8_t* Reserve(int n);
+
+  gpu::Device& device_;
+  std::unique_ptr<gpu::VertexBuffer> batchVertexBuffer;
+  int batchVertexCount = 0;
+  // Write address of batchVertexBuffer while it is locked for appending (the first append of a batch
+  // locks it, the draw unlocks it); null while unlocked.
+  uint8_t* batchWrite = nullptr;
+};

@@ -1,0 +1,85 @@
+// Loaded pictures and meshes as they reach the frame on llvmpipe, from the fixtures in tests/data.
+
+#include "support/data_dirs.h"
+#include "support/gl_toolkit.h"
+
+using toolkit_show::GlToolkit;
+using toolkit_show::Near;
+using toolkit_show::Rgb;
+
+namespace {
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+const Rgb kOrange{199, 60, 29};  // Pics\orange.jpg
+
+}  // namespace
+
+TEST(LoadedPicturesPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
+  GlToolkit gl;
+  std::string why;
+  ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
+  gl.assets().LoadTexture("Pics\\quadrants.png", 5);
+  ASSERT_TRUE(gl.assets().MissingFiles().empty());
+  gl.toolkit().ClearFrame(0);
+  gl.toolkit().UseNoFiltering();
+  gl.toolkit().DrawQuad(5, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);  // lit 2 x 0.5: the picture as it is
+  gl.Capture();
+  EXPECT_TRUE(Near(gl.At(200, 150), kRed));
+  EXPECT_TRUE(Near(gl.At(600, 150), kGreen));
+  EXPECT_TRUE(Near(gl.At(200, 450), kBlue));
+  EXPECT_TRUE(Near(gl.At(600, 450), kWhite));
+}
+
+TEST(LoadedPicturesPixels, JpegAndTgaWithAlpha) {
+  GlToolkit gl;
+  std::string why;
+  ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
+  gl.assets().LoadTexture("Pics\\orange.jpg", 6);
+  gl.assets().LoadTexture("Pics\\half_alpha.tga", 7);
+  ASSERT_TRUE(gl.assets().MissingFiles().empty());
+  gl.toolkit().UseNoFiltering();
+  gl.toolkit().ClearFrame(0);
+  gl.toolkit().DrawQuad(6, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);
+  gl.Capture();
+  EXPECT_TRUE(Near(gl.At(400, 300), kOrange));
+
+  // Over a blue frame with alpha blending: the picture's own alpha decides the coverage.
+  gl.toolkit().DrawScreenRect(0, 0, 800, 600, 255, 0, 0, 255);
+  gl.toolkit().UseAlphaBlend();
+  gl.toolkit().DrawQuad(7, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);
+  gl.Capture();
+  EXPECT_TRUE(Near(gl.At(200, 300), {255, 255, 0}));
+  EXPECT_TRUE(Near(gl.At(600, 300), kBlue));
+}
+
+TEST(LoadedPicturesPixels, MeshSubsetsDrawWithTheirTextures) {
+  GlToolkit gl;
+  std::string why;
+  ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
+  gl.assets().LoadMesh(4, "three_materials.x");
+  ASSERT_EQ(gl.assets().SubsetCount(4), 3u);
+  gl.toolkit().ClearFrame(0);
+  gl.toolkit().UseOpaque();
+  gl.toolkit().UseNoFiltering();
+  gl.toolkit().SetMaterialColor(1, 1, 1);  // no normals: lit colour = material ambient x white ambient light
+  gl.toolkit().SetWorldMatrix(0, 0, 300, 0, 0, 0);
+  gl.toolkit().DrawMesh(4);
+  gl.toolkit().DrawMesh(7);  // empty slot: nothing
+  gl.Capture();
+  // Subset 0 (x -150..-50) shows the quadrant picture; subsets 1 and 2 are untextured.
+  EXPECT_TRUE(Near(gl.At(111, 257), kRed));
+  EXPECT_TRUE(Near(gl.At(227, 257), kGreen));
+  EXPECT_TRUE(Near(gl.At(111, 343), kBlue));
+  EXPECT_TRUE(Near(gl.At(227, 343), kWhite));
+  EXPECT_TRUE(Near(gl.At(400, 300), kWhite));
+  EXPECT_TRUE(Near(gl.At(631, 300), kWhite));
+  EXPECT_TRUE(Near(gl.At(400, 100), kBlack));
+  EXPECT_TRUE(Near(gl.At(400, 420), kBlack));
+
+  // One subset alone.
+  gl.toolkit().ClearFrame(0);
+  gl.toolkit().DrawMeshSubset(4, 2);
+  gl.Capture();
+  EXPECT_TRUE(Near(gl.At(111, 257), kBlack));
+  EXPECT_TRUE(Near(gl.At(631, 300), kWhite));
+}
