@@ -2,33 +2,20 @@
 // is downloaded) against the build served on 127.0.0.1.
 //
 //   node web/test/web_test.mjs --site URL --brindle BIN --data DIR --out DIR [--only NAME,...]
-//   node web/test/web_test.mjs --site URL --measure [--frames N]
 //
-//   shots    ?start=S&shots=T in several scenes against the desktop program's --start S --shots T
+//   shots    ?start=S&shots=T in every scene against the desktop program's --start S --shots T
 //   missing  a data file the server does not have: the page still plays and lists it as Error.txt does
 //   start    the start gesture starts the music and the show clock at 0
-//   --measure  frames per second of the headless render in each scene (no test)
+//
+// (The frame rate of the browser's render is measured by bench/web_fps.mjs, not here.)
 //
 // Exit status 0 when every test passed, 1 otherwise.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
 
-// One moment per scene, entered a second before it (trails and fades build up alike on both sides).
-const kCases = [
-  {scene: 1, start: 2000, shot: 3000},
-  {scene: 2, start: 14000, shot: 15000},
-  {scene: 3, start: 25000, shot: 26000},
-  {scene: 4, start: 41000, shot: 42000},
-  {scene: 5, start: 75000, shot: 76000},
-  {scene: 6, start: 90000, shot: 91000},
-  {scene: 7, start: 103000, shot: 104000},
-  {scene: 8, start: 127000, shot: 128000},
-  {scene: 9, start: 159000, shot: 160000},
-  {scene: 10, start: 189000, shot: 190000},
-];
+import {kSceneMoments, launch, openPage, waitForTitle} from './browser.mjs';
 
 // How far a browser frame may be from the desktop one. Both run the same code on the same virtual
 // clock; they differ where the rasterisers round differently (SwiftShader in chromium, llvmpipe on the
@@ -45,7 +32,7 @@ const kTolerance = {
 const kVisible = 32;
 
 function parseArgs(argv) {
-  const args = {only: null, measure: false, frames: 300};
+  const args = {only: null};
   for (let i = 2; i < argv.length; ++i) {
     const a = argv[i];
     const value = () => argv[++i];
@@ -54,42 +41,10 @@ function parseArgs(argv) {
     else if (a === '--data') args.data = value();
     else if (a === '--out') args.out = value();
     else if (a === '--only') args.only = value().split(',');
-    else if (a === '--measure') args.measure = true;
-    else if (a === '--frames') args.frames = Number(value());
     else throw new Error(`unknown argument ${a}`);
   }
   if (!args.site) throw new Error('--site URL is needed');
   return args;
-}
-
-async function launch() {
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--window-size=800,600', '--disable-background-networking',
-           '--disable-component-update', '--no-first-run', '--autoplay-policy=user-gesture-required'],
-  });
-}
-
-async function openPage(browser, url, {block = []} = {}) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 800, height: 600});
-  const log = [];
-  page.on('console', (m) => log.push(m.text()));
-  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
-  if (block.length) {
-    await page.setRequestInterception(true);
-    page.on('request', (r) => {
-      if (block.some((b) => r.url().endsWith(b))) r.respond({status: 404, body: 'not here'});
-      else r.continue();
-    });
-  }
-  await page.goto(url);
-  return {page, log};
-}
-
-async function waitForTitle(page, pattern, timeout) {
-  await page.waitForFunction((p) => new RegExp(p).test(document.title), {timeout, polling: 200}, pattern.source);
 }
 
 // Per-channel comparison of two PNG pictures of the same size, decoded by the browser.
@@ -143,7 +98,7 @@ async function browserShot(browser, site, start, shot) {
 async function testShots(browser, args) {
   const failures = [];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brindle-web-shots-'));
-  for (const c of kCases) {
+  for (const c of kSceneMoments) {
     const native = nativeShot(args, c.start, c.shot, dir);
     const {png} = await browserShot(browser, args.site, c.start, c.shot);
     if (args.out) {
@@ -239,45 +194,11 @@ async function testStart(browser, args) {
   return failures;
 }
 
-// Frames per second of the headless render from each case's start, in the browser (SwiftShader) and,
-// when --brindle is given, in the desktop program (llvmpipe): the wall time of N frames, loading left
-// out (the desktop's is the time of a run to N frames less that of a run to none).
-async function measure(browser, args) {
-  const frames = args.frames, seconds = (t) => (t / 1000).toFixed(1);
-  console.log(`frames per second over ${frames} frames from each start`);
-  for (const c of kCases) {
-    const shot = c.start + Math.round(frames * 1000 / 60) - 1;
-    const {page, log} = await openPage(browser, `${args.site}?start=${c.start}&shots=${shot}`);
-    await waitForTitle(page, new RegExp(`shot ${shot} ready`), 1200000);
-    await page.close();
-    const line = log.find((l) => /shot \d+ ready: \d+ frames in/.test(l)) || '';
-    const [, n, ms] = line.match(/(\d+) frames in (\d+) ms/) || [];
-    let native = '';
-    if (args.brindle) {
-      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brindle-measure-'));
-      const run = (to) => {
-        const t0 = Date.now();
-        execFileSync(args.brindle, ['--data', args.data, '--start', String(c.start), '--shots', String(to), '--out', dir],
-                     {stdio: 'ignore'});
-        return Date.now() - t0;
-      };
-      const loadMs = run(c.start), allMs = run(shot);
-      fs.rmSync(dir, {recursive: true, force: true});
-      native = `, desktop (llvmpipe) ${(n * 1000 / Math.max(allMs - loadMs, 1)).toFixed(1)}`;
-    }
-    console.log(`scene ${c.scene} from ${seconds(c.start)} s: browser (SwiftShader) ${(n * 1000 / ms).toFixed(1)}${native}`);
-  }
-}
-
 async function main() {
   const args = parseArgs(process.argv);
   const browser = await launch();
   let failures = [];
   try {
-    if (args.measure) {
-      await measure(browser, args);
-      return;
-    }
     const run = (name) => !args.only || args.only.includes(name);
     if (run('shots')) failures = failures.concat(await testShots(browser, args));
     if (run('missing')) failures = failures.concat(await testMissing(browser, args));
