@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The sanitizer run: an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/) that runs the
-# logic, reader and device tests and then the whole show headless with the generated pack at a low
+# logic, layer, reader and device tests and then the whole show headless with the generated pack at a low
 # frame rate. Any report from our code fails it; leaks proven to be inside system libraries are
 # suppressed in tests/sanitizer/lsan.supp, each with its reason.
 #   scripts/ci/sanitize.sh [FPS]     (FPS of the whole-show run, default 4)
@@ -16,7 +16,7 @@ say() { echo "sanitize: $*" >&2; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON -DBRINDLE_BUILD_DATA=OFF \
   -DBRINDLE_TEST_DATA_DIR="$data" >/dev/null
-targets=(brindle test_unit test_image test_mesh test_font test_device)
+targets=(brindle test_unit test_assets test_render test_show test_image test_mesh test_font test_device)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build.log" 2>&1 ||
   { tail -n 30 "$build.log" >&2; say "build failed"; exit 1; }
 
@@ -26,7 +26,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppress
 export SDL_AUDIODRIVER=dummy
 
 say "tests under the sanitizers"
-for t in unit/test_unit image/test_image mesh/test_mesh font/test_font device/test_device; do
+for t in unit/test_unit assets/test_assets render/test_render show/test_show image/test_image mesh/test_mesh \
+  font/test_font device/test_device; do
   exe="$build/tests/$t"
   [ -x "$exe" ] || continue
   if ! (cd "$build/tests/${t%%/*}" && BRINDLE_DATA_DIR="$data" "$exe" --gtest_brief=1) >"$build/${t##*/}.log" 2>&1; then

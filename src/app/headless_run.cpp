@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/file/output_file.h"
 #include "platform/font/glyph_rasterizer.h"
 #include "platform/gpu/egl_headless.h"
 
@@ -63,23 +64,18 @@ bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int w
     *error = "no picture to write to " + path;
     return false;
   }
-  const std::string temp = path + ".part";
+  datafile::OutputFile out;
+  if (!out.Open(path, error)) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), width * 3, nullptr)) {
+  if (!png_image_write_to_stdio(&image, out.Stream(), 0, rgb.data(), width * 3, nullptr)) {
     *error = "cannot write " + path + ": " + image.message;
-    std::remove(temp.c_str());
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path;
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return out.Commit(error);
 }
 
 namespace {

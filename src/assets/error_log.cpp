@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assets/asset_store.h"
+#include "platform/file/output_file.h"
 
 namespace {
 
@@ -62,18 +63,8 @@ void AssetStore::LogError() {
 
   const std::string dir = dataDir_.empty() ? std::string(".") : dataDir_;
   const std::string path = dir + "/" + kLogName;
-  const std::string temp = path + ".tmp";
   const std::string text = LogText(missingFiles_);
-
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "brindle: cannot write %s\n", path.c_str());
-    return;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "brindle: cannot write %s\n", path.c_str());
-  }
+  std::string error;
+  if (!datafile::WriteOutputFile(path, text.data(), text.size(), &error))
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
 }

@@ -17,8 +17,11 @@ int32_t RealTimeClock::GetShowTime() {
   return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
 }
 
-AudioClock::AudioClock(int32_t startMs, int32_t audioOffsetMs)
-    : startMs_(startMs), audioOffsetMs_(audioOffsetMs), fallback_(startMs) {}
+AudioClock::AudioClock(int32_t startMs, int32_t audioOffsetMs, SoundtrackPlayer player)
+    : startMs_(startMs),
+      audioOffsetMs_(audioOffsetMs),
+      player_(player ? std::move(player) : SoundtrackPlayer(&audio::PlayFromMemory)),
+      fallback_(startMs) {}
 
 AudioClock::~AudioClock() = default;
 
@@ -29,12 +32,24 @@ void AudioClock::Start(std::vector<uint8_t> soundtrack) {
     audio::SoundtrackOptions options;
     options.startMs = startMs_;
     options.extraLatencyMs = audioOffsetMs_;
-    soundtrack_ = audio::PlayFromMemory(soundtrackBuffer_, options, &error);
+    soundtrack_ = player_(soundtrackBuffer_, options, &error);
     if (!soundtrack_) std::fprintf(stderr, "brindle: %s; the show runs silent\n", error.c_str());
   }
   fallback_.Start({});
 }
 
-int32_t AudioClock::GetShowTime() { return soundtrack_ ? soundtrack_->PositionMs() : fallback_.GetShowTime(); }
+int32_t AudioClock::GetShowTime() {
+  if (soundtrack_) {
+    const int32_t ms = soundtrack_->PositionMs();
+    if (!soundtrack_->Lost()) return ms;
+    // The device went away during the show: the music is over for this run, the show goes on silent
+    // on real time from where the music stopped.
+    std::fprintf(stderr, "brindle: the sound device stopped at %d ms; the show goes on silent\n", ms);
+    soundtrack_.reset();
+    fallback_ = RealTimeClock(ms);
+    fallback_.Start({});
+  }
+  return fallback_.GetShowTime();
+}
 
 void AudioClock::Stop() { soundtrack_.reset(); }

@@ -10,11 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace audio {
 class Soundtrack;
+struct SoundtrackOptions;
 }
 
 class ShowClock {
@@ -56,12 +59,19 @@ class VirtualClock final : public ShowClock {
   int32_t nowMs_ = 0;
 };
 
+// What starts the music: audio::PlayFromMemory, or a stand-in in tests.
+using SoundtrackPlayer = std::function<std::unique_ptr<audio::Soundtrack>(
+    const std::vector<uint8_t>& mp3, const audio::SoundtrackOptions& options, std::string* error)>;
+
 // The soundtrack's play position from startMs, played from memory through the audio device; real time
-// from the same start when there is no file or the music cannot be played (said on stderr).
+// from the same start when there is no file or the music cannot be played (said on stderr). When the
+// device stops during the show (unplugged, its server gone), the clock says so once and goes on in
+// real time from the last position.
 class AudioClock final : public ShowClock {
  public:
-  // audioOffsetMs: the extra output latency of the user's sound system.
-  AudioClock(int32_t startMs, int32_t audioOffsetMs);
+  // audioOffsetMs: the extra output latency of the user's sound system. `player` defaults to
+  // audio::PlayFromMemory.
+  AudioClock(int32_t startMs, int32_t audioOffsetMs, SoundtrackPlayer player = nullptr);
   ~AudioClock() override;
   bool PlaysSoundtrack() const override { return true; }
   void Start(std::vector<uint8_t> soundtrack) override;
@@ -71,6 +81,7 @@ class AudioClock final : public ShowClock {
  private:
   int32_t startMs_;
   int32_t audioOffsetMs_;
+  SoundtrackPlayer player_;
   std::vector<uint8_t> soundtrackBuffer_;  // the whole undecoded file, kept while the music plays
   std::unique_ptr<audio::Soundtrack> soundtrack_;
   RealTimeClock fallback_;

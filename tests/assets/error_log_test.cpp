@@ -1,5 +1,6 @@
 // The missing-file list and "Error.txt": written only when something failed, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,4 +91,37 @@ TEST(AssetsErrorLog, UnwritableDirectoryIsSkippedQuietly) {
   t.assets.RecordMissingFile("a.jpg");
   t.assets.LogError();  // nothing to check but that it returns
   SUCCEED();
+}
+
+// Whatever already lies in the data directory beside the log is neither followed, waited on nor
+// overwritten: a link or a FIFO under the names an earlier writer would have used, or a link as the
+// log itself (replaced, not written through).
+TEST(AssetsErrorLog, WritesItsOwnNewFileWhateverLiesBesideIt) {
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& dir, const fs::path& outside);
+  };
+  const Case cases[] = {
+      {"a link under the old temporary name",
+       [](const fs::path& dir, const fs::path& outside) { fs::create_symlink(outside, dir / "Error.txt.tmp"); }},
+      {"a FIFO under the old temporary name",
+       [](const fs::path& dir, const fs::path&) { ASSERT_EQ(::mkfifo((dir / "Error.txt.tmp").c_str(), 0644), 0); }},
+      {"the log itself a link to a file outside",
+       [](const fs::path& dir, const fs::path& outside) { fs::create_symlink(outside, dir / "Error.txt"); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir, elsewhere;
+    const fs::path outside = fs::path(elsewhere.Path()) / "precious.txt";
+    std::ofstream(outside) << "keep me";
+    c.plant(dir.Path(), outside);
+    Store t(dir.Path());
+    t.assets.RecordMissingFile("a.jpg");
+    t.assets.LogError();  // returns: a FIFO is never opened
+    EXPECT_EQ(ReadAll(outside), "keep me") << c.what;
+    EXPECT_FALSE(fs::is_symlink(fs::path(dir.Path()) / "Error.txt")) << c.what;
+    EXPECT_EQ(ReadAll(fs::path(dir.Path()) / "Error.txt"), kHeader + Entry("a.jpg", 1)) << c.what;
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path())) entries += e.path().filename() != "Error.txt.tmp";
+    EXPECT_EQ(entries, 1u) << c.what << ": no temporary file is left behind";
+  }
 }

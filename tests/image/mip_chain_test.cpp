@@ -55,6 +55,27 @@ TEST(BuildMipChain, RoundsToNearest) {
   EXPECT_EQ(levels[1].rgba, (std::vector<uint8_t>{1, 1, 2, 255}));
 }
 
+TEST(BuildMipChain, EvenSidesAverageEachTwoByTwoBlockInPlace) {
+  // Wider than high, every texel different: a texel taken from the wrong row or column shows.
+  img::Image base = Solid(8, 6, true);
+  for (size_t i = 0; i < base.rgba.size(); ++i) base.rgba[i] = static_cast<uint8_t>(i * 37 + i / 7);
+  const std::vector<img::Image> levels = img::BuildMipChain(base);
+  ASSERT_GE(levels.size(), 2u);
+  const img::Image& half = levels[1];
+  ASSERT_EQ(half.width, 4);
+  ASSERT_EQ(half.height, 3);
+  auto at = [&](int x, int y, int c) { return static_cast<unsigned>(base.rgba[(static_cast<size_t>(y) * 8 + x) * 4 + c]); };
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        const unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                             at(2 * x + 1, 2 * y + 1, c);
+        EXPECT_EQ(half.rgba[(static_cast<size_t>(y) * 4 + x) * 4 + c], (sum + 2) / 4) << x << "," << y << " c" << c;
+      }
+    }
+  }
+}
+
 TEST(BuildMipChain, OneTexelHighHalvesAlongTheOtherSideOnly) {
   img::Image base = Solid(4, 1, false);
   base.rgba = {10, 0, 0, 255, 30, 0, 0, 255, 100, 0, 0, 255, 200, 0, 0, 255};

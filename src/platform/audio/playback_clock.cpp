@@ -29,4 +29,10 @@ double PlaybackClock::PositionMs(int64_t nowNs) {
   return lastMs_;
 }
 
+bool PlaybackClock::Stalled(int64_t nowNs) {
+  if (anchored_) return nowNs - anchorNs_ > kStallNs;
+  if (firstQuestionNs_ < 0) firstQuestionNs_ = nowNs;
+  return nowNs - firstQuestionNs_ > kStallNs;
+}
+
 }  // namespace audio

@@ -20,6 +20,11 @@ class PlaybackClock {
   // Position heard at nowNs, in ms of the stream (startFrame counts as its own position).
   double PositionMs(int64_t nowNs);
   int64_t FramesHandedOver() const { return handedOver_; }
+  // Whether the device has stopped asking for frames: no callback for longer than kStallNs, counted
+  // from the last callback, or from the first question when none has come yet. A device that was
+  // unplugged or died stops calling back without telling anyone.
+  bool Stalled(int64_t nowNs);
+  static constexpr int64_t kStallNs = 1000000000;  // 1 s: about 43 buffers at 44.1 kHz
 
  private:
   int rate_;
@@ -30,6 +35,7 @@ class PlaybackClock {
   bool anchored_ = false;
   double anchorMs_ = 0;         // position heard at anchorNs_
   int64_t anchorNs_ = 0;
+  int64_t firstQuestionNs_ = -1;  // when Stalled was first asked before any callback
   double lastMs_;
 };
 

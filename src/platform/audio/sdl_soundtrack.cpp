@@ -60,6 +60,12 @@ class SdlSoundtrack final : public Soundtrack {
     return static_cast<int32_t>(std::min(ms, 2.0e9));
   }
 
+  bool Lost() override {
+    if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_.Stalled(MonotonicNs());
+  }
+
  private:
   static void Callback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<SdlSoundtrack*>(user);

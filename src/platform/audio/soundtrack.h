@@ -15,6 +15,9 @@ class Soundtrack {
   virtual ~Soundtrack() = default;
   // Play position in ms of the music (the start offset included); monotonic.
   virtual int32_t PositionMs() = 0;
+  // Whether the device has stopped playing (unplugged, or its server went away); the position then
+  // no longer moves.
+  virtual bool Lost() = 0;
 };
 
 struct SoundtrackOptions {

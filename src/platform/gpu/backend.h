@@ -165,6 +165,8 @@ class Backend {
   virtual std::vector<DrawRecord> TakeDrawRecords() { return {}; }
   // A texture, buffer or mesh of this backend was destroyed (its names may be reused).
   virtual void ResourceGone() {}
+  // Where the backend keeps its own counters (the device's stats, which outlive no backend).
+  virtual void CountInto(DrawStats* stats) {}
 };
 
 std::unique_ptr<Backend> CreateNullBackend();

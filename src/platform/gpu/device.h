@@ -306,6 +306,13 @@ using StateBlockHandle = uint32_t;
 struct DrawStats {
   uint64_t drawCalls = 0;
   uint64_t primitives = 0;
+  // What the OpenGL backend actually sent (the null backend leaves them 0): state-setting calls
+  // (binds of programs, vertex arrays, textures and samplers included), program binds, uniform groups
+  // uploaded, and vertex bytes copied into GL buffers.
+  uint64_t stateChanges = 0;
+  uint64_t programBinds = 0;
+  uint64_t uniformUploads = 0;
+  uint64_t vertexBytesUploaded = 0;
 };
 
 // One recorded draw (the null backend keeps them; the GL backend keeps only the stats).

@@ -39,6 +39,7 @@ DeviceCore::DeviceCore(std::unique_ptr<Backend> backend, const FrameDesc& frame)
       link_(std::make_shared<DeviceLink>()) {
   state_.viewport = FullViewport(frame_);
   link_->core = this;
+  backend_->CountInto(&stats_);
 }
 
 DeviceCore::~DeviceCore() {

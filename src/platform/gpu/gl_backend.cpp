@@ -194,9 +194,10 @@ class GlVertexBuffer final : public VertexBufferBase {
   // the storage it allocates, and a big buffer (the show's batch holds 19 MB) refilled with a few thousand
   // vertices each frame must not cost a 19 MB clear per refill. Bytes beyond the GL storage stay
   // dirty, so a draw that reads further grows it.
-  void Prepare(uint32_t begin, uint32_t end) {
+  // Returns the number of bytes copied.
+  uint32_t Prepare(uint32_t begin, uint32_t end) {
     uint32_t lo = std::max(begin, DirtyBegin()), hi = std::min(end, DirtyEnd());
-    if (lo >= hi) return;
+    if (lo >= hi) return 0;
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     if (usedSinceUpload_ || end > glSize_) {
       uint64_t size = kMinStorage;
@@ -210,6 +211,7 @@ class GlVertexBuffer final : public VertexBufferBase {
     }
     glBufferSubData(GL_ARRAY_BUFFER, lo, hi - lo, Data() + lo);
     MarkClean(lo, hi);
+    return hi - lo;
   }
 
   void MarkUsed() { usedSinceUpload_ = true; }
@@ -401,7 +403,7 @@ class GlBackend final : public Backend {
       vao = static_cast<GlMesh*>(call.mesh)->vao;
     } else {
       const uint32_t begin = call.startVertex * call.stride;
-      vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
+      vertexBytes_ += vb->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
       vao = VaoFor(*vb, call.fvf, call.stride, call.layout);
     }
 
@@ -472,6 +474,7 @@ class GlBackend final : public Backend {
       }
       vb->MarkUsed();
     }
+    PublishCounts();
   }
 
   void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {
@@ -495,6 +498,7 @@ class GlBackend final : public Backend {
       glClear(bits);
     }
     dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyViewport;  // masks and scissor are draw state too
+    PublishCounts();
   }
 
   void Present() override {
@@ -527,6 +531,8 @@ class GlBackend final : public Backend {
     cache_.texture = ~0u;
     cache_.vao = ~0u;
   }
+
+  void CountInto(DrawStats* stats) override { stats_ = stats; }
 
  private:
   GLuint VaoFor(GlVertexBuffer& vb, uint32_t fvf, uint32_t stride, const FvfLayout& layout) {
@@ -576,32 +582,39 @@ class GlBackend final : public Backend {
 
   void ApplyBlend(const DeviceState& s) {
     const bool on = s.rs(RS_ALPHABLENDENABLE) != 0;
-    GlCache::Toggle(GL_BLEND, on, cache_.blend);
+    cache_.Toggle(GL_BLEND, on, cache_.blend);
     if (on) {
       const GLenum src = BlendFactor(s.rs(RS_SRCBLEND)), dst = BlendFactor(s.rs(RS_DESTBLEND));
       if (src != cache_.blendSrc || dst != cache_.blendDst) {
         glBlendFunc(src, dst);
+        ++cache_.stateChanges;
         cache_.blendSrc = src;
         cache_.blendDst = dst;
       }
       const GLenum eq = BlendEquation(s.rs(RS_BLENDOP));
-      if (eq != cache_.blendEquation) glBlendEquation(cache_.blendEquation = eq);
+      if (eq != cache_.blendEquation) {
+        glBlendEquation(cache_.blendEquation = eq);
+        ++cache_.stateChanges;
+      }
     }
     cache_.SetColorMask(static_cast<int>(s.rs(RS_COLORWRITEENABLE) & 0x7));  // alpha stays 1
   }
 
   void ApplyDepth(const DeviceState& s, bool pretransformed) {
     const bool test = s.rs(RS_ZENABLE) != ZB_FALSE;
-    GlCache::Toggle(GL_DEPTH_TEST, test, cache_.depthTest);
+    cache_.Toggle(GL_DEPTH_TEST, test, cache_.depthTest);
     if (test) {
       const GLenum func = CompareFunc(s.rs(RS_ZFUNC));
-      if (func != cache_.depthFunc) glDepthFunc(cache_.depthFunc = func);
+      if (func != cache_.depthFunc) {
+        glDepthFunc(cache_.depthFunc = func);
+        ++cache_.stateChanges;
+      }
       cache_.SetDepthMask(s.rs(RS_ZWRITEENABLE) != 0);
     }
     // Depth is clamped instead of clipped when clipping is off, and for screen-space vertices drawn
     // without the depth test (their z plays no part then).
     const bool clamp = s.rs(RS_CLIPPING) == 0 || (pretransformed && !test);
-    GlCache::Toggle(GL_DEPTH_CLAMP, clamp, cache_.depthClamp);
+    cache_.Toggle(GL_DEPTH_CLAMP, clamp, cache_.depthClamp);
   }
 
   void ApplyRaster(const DeviceState& s) {
@@ -609,9 +622,12 @@ class GlBackend final : public Backend {
     // (y-down) screen has positive area in GL's terms: GL's front faces (CCW) are the screen's
     // clockwise ones. CULL_CCW drops screen-counter-clockwise triangles = GL's back faces.
     const uint32_t cull = s.rs(RS_CULLMODE);
-    GlCache::Toggle(GL_CULL_FACE, cull == CULL_CW || cull == CULL_CCW, cache_.cull);
+    cache_.Toggle(GL_CULL_FACE, cull == CULL_CW || cull == CULL_CCW, cache_.cull);
     const GLenum face = cull == CULL_CW ? GL_FRONT : GL_BACK;
-    if (face != cache_.cullFace) glCullFace(cache_.cullFace = face);
+    if (face != cache_.cullFace) {
+      glCullFace(cache_.cullFace = face);
+      ++cache_.stateChanges;
+    }
     const uint32_t fill = s.rs(RS_FILLMODE);
     const GLenum mode = fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL;
     cache_.SetPolygonMode(mode);
@@ -631,6 +647,7 @@ class GlBackend final : public Backend {
     if (pretransformed) n = 0.0f, f = 1.0f;
     if (n != cache_.depthRange[0] || f != cache_.depthRange[1]) {
       glDepthRange(n, f);
+      ++cache_.stateChanges;
       cache_.depthRange[0] = n;
       cache_.depthRange[1] = f;
     }
@@ -640,6 +657,14 @@ class GlBackend final : public Backend {
   // draw.
   void ResolveFrame() {
     if (frame_->Resolve(cache_)) dirty_ |= kDirtyBlend | kDirtyDepth | kDirtyRaster | kDirtyViewport;
+  }
+
+  void PublishCounts() {
+    if (stats_ == nullptr) return;
+    stats_->stateChanges = cache_.stateChanges;
+    stats_->programBinds = cache_.programBinds;
+    stats_->uniformUploads = uniformUploads_;
+    stats_->vertexBytesUploaded = vertexBytes_;
   }
 
   void BumpVersions(uint32_t dirty) {
@@ -669,6 +694,7 @@ class GlBackend final : public Backend {
     auto stale = [&](UniformGroup g, GLint location) {
       if (location < 0 || p.versions[g] == versions_[g]) return false;
       p.versions[g] = versions_[g];
+      ++uniformUploads_;
       return true;
     };
     const auto& t = s.transforms;
@@ -771,6 +797,8 @@ class GlBackend final : public Backend {
   uint32_t versions_[kUniformGroupCount] = {};
   std::unordered_map<uint32_t, GLuint> samplers_;
   GlCache cache_;
+  DrawStats* stats_ = nullptr;
+  uint64_t uniformUploads_ = 0, vertexBytes_ = 0;
 };
 
 }  // namespace

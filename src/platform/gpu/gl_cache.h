@@ -4,6 +4,8 @@
 // one behind its back must reset the field to its "unknown" value.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gpu/gl_api.h"
 
 namespace gpu {
@@ -20,10 +22,14 @@ struct GlCache {
   GLint scissor[4] = {-1, -1, -1, -1};
   float depthRange[2] = {-1, -1};
   GLuint program = ~0u, vao = ~0u, texture = ~0u, sampler = ~0u;
+  // What was actually sent, for the device's counters: state-setting calls (programs included) and
+  // program binds.
+  uint64_t stateChanges = 0, programBinds = 0;
 
-  static void Toggle(GLenum cap, bool on, int& cached) {
+  void Toggle(GLenum cap, bool on, int& cached) {
     if (cached == static_cast<int>(on)) return;
     cached = on;
+    ++stateChanges;
     if (on) {
       glEnable(cap);
     } else {
@@ -33,37 +39,52 @@ struct GlCache {
   void SetColorMask(int mask) {  // bits 1 red, 2 green, 4 blue, 8 alpha
     if (colorMask == mask) return;
     colorMask = mask;
+    ++stateChanges;
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
   }
   void SetDepthMask(bool on) {
     if (depthMask == static_cast<int>(on)) return;
     depthMask = on;
+    ++stateChanges;
     glDepthMask(on ? GL_TRUE : GL_FALSE);
   }
   void SetPolygonMode(GLenum mode) {
-    if (polygonMode != mode) glPolygonMode(GL_FRONT_AND_BACK, polygonMode = mode);
+    if (polygonMode == mode) return;
+    ++stateChanges;
+    glPolygonMode(GL_FRONT_AND_BACK, polygonMode = mode);
   }
   void SetViewport(GLint x, GLint y, GLint w, GLint h) {
     if (viewport[0] == x && viewport[1] == y && viewport[2] == w && viewport[3] == h) return;
     viewport[0] = x, viewport[1] = y, viewport[2] = w, viewport[3] = h;
+    ++stateChanges;
     glViewport(x, y, w, h);
   }
   void SetScissor(GLint x, GLint y, GLint w, GLint h) {
     if (scissor[0] == x && scissor[1] == y && scissor[2] == w && scissor[3] == h) return;
     scissor[0] = x, scissor[1] = y, scissor[2] = w, scissor[3] = h;
+    ++stateChanges;
     glScissor(x, y, w, h);
   }
   void UseProgram(GLuint p) {
-    if (program != p) glUseProgram(program = p);
+    if (program == p) return;
+    ++stateChanges;
+    ++programBinds;
+    glUseProgram(program = p);
   }
   void BindVao(GLuint v) {
-    if (vao != v) glBindVertexArray(vao = v);
+    if (vao == v) return;
+    ++stateChanges;
+    glBindVertexArray(vao = v);
   }
   void BindTexture(GLuint t) {
-    if (texture != t) glBindTexture(GL_TEXTURE_2D, texture = t);
+    if (texture == t) return;
+    ++stateChanges;
+    glBindTexture(GL_TEXTURE_2D, texture = t);
   }
   void BindSampler(GLuint s) {
-    if (sampler != s) glBindSampler(0, sampler = s);
+    if (sampler == s) return;
+    ++stateChanges;
+    glBindSampler(0, sampler = s);
   }
 };
 

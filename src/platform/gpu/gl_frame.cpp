@@ -198,9 +198,9 @@ bool GlFrame::Resolve(GlCache& cache) {
   bound_ = false;
   cache.SetViewport(0, 0, w, h);
   cache.SetScissor(0, 0, w, h);
-  GlCache::Toggle(GL_BLEND, false, cache.blend);
-  GlCache::Toggle(GL_DEPTH_TEST, false, cache.depthTest);
-  GlCache::Toggle(GL_CULL_FACE, false, cache.cull);
+  cache.Toggle(GL_BLEND, false, cache.blend);
+  cache.Toggle(GL_DEPTH_TEST, false, cache.depthTest);
+  cache.Toggle(GL_CULL_FACE, false, cache.cull);
   cache.SetPolygonMode(GL_FILL);
   cache.SetColorMask(0xF);
   cache.UseProgram(resolveProgram_);

@@ -91,6 +91,24 @@ Image HalveImage(const Image& src) {
   dst.hasAlpha = src.hasAlpha;
   dst.rgba.resize(static_cast<size_t>(dst.width) * dst.height * 4);
 
+  if (src.width % 2 == 0 && src.height % 2 == 0) {
+    // Both sides even: every box is exactly 2x2, so the general loop below reduces to this one (the
+    // same sums and rounding), without its per-texel range arithmetic.
+    const size_t srcRow = static_cast<size_t>(src.width) * 4;
+    for (int y = 0; y < dst.height; ++y) {
+      const uint8_t* top = src.rgba.data() + static_cast<size_t>(2 * y) * srcRow;
+      const uint8_t* bottom = top + srcRow;
+      uint8_t* texel = dst.rgba.data() + static_cast<size_t>(y) * dst.width * 4;
+      for (int x = 0; x < dst.width; ++x, top += 8, bottom += 8, texel += 4) {
+        for (int c = 0; c < 4; ++c) {
+          const uint32_t sum = uint32_t{top[c]} + top[c + 4] + bottom[c] + bottom[c + 4];
+          texel[c] = static_cast<uint8_t>((sum + 2) / 4);
+        }
+      }
+    }
+    return dst;
+  }
+
   for (int y = 0; y < dst.height; ++y) {
     int y0 = 0, y1 = 0;
     BoxRange(y, src.height, dst.height, y0, y1);

@@ -29,6 +29,9 @@ class WebSoundtrack final : public Soundtrack {
   WebSoundtrack& operator=(const WebSoundtrack&) = delete;
 
   int32_t PositionMs() override { return static_cast<int32_t>(std::floor(brindle_soundtrack_position(handle_))); }
+  // The browser moves its audio context to another output when a device goes away, and the context's
+  // clock keeps running: there is no loss to see from here.
+  bool Lost() override { return false; }
 
  private:
   int handle_;
