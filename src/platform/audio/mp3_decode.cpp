@@ -25,6 +25,7 @@ struct MemoryReader {
 mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
   auto* r = static_cast<MemoryReader*>(handle);
   const size_t n = std::min(count, r->size - r->pos);
+  if (n == 0) return 0;  // an empty stream may have no data pointer at all
   std::memcpy(buffer, r->data + r->pos, n);
   r->pos += n;
   return static_cast<mpg123_ssize_t>(n);

@@ -25,10 +25,11 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  // mkstemp's 0600 would make the result private; give it the mode a plain create would.
+  // mkstemp's 0600 would make the result private; give it the mode a plain create would. The owner
+  // keeps read and write whatever umask says: the browser build's umask stub answers 0777.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0644 & ~mask);
+  ::fchmod(fd, (0644 & ~mask) | S_IRUSR | S_IWUSR);
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
