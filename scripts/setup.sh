@@ -13,6 +13,12 @@ packages=(build-essential cmake pkg-config
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache
     clang-14 libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
+  # The web build and its tests (scripts/build-web.sh, scripts/ci/web.sh). A command already on the PATH
+  # (Node.js from elsewhere, with its own npm) counts as installed.
+  tools=(emcc:emscripten chromium:chromium node:nodejs npm:npm)
+  for t in "${tools[@]}"; do
+    command -v "${t%%:*}" >/dev/null || packages+=("${t#*:}")
+  done
 fi
 
 missing=()

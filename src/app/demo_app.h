@@ -2,8 +2,8 @@
 //
 // It owns one of each layer's parts and wires them: the asset store and the camera path (assets/), the
 // toolkit that draws with the device and reads the store (render/), and the show with its scenes and
-// their state (show/). The device and the show clock belong to whoever runs the application (main() or
-// a headless run) and are chosen there once.
+// their state (show/). The device and the show clock belong to whoever runs the application (main(), a
+// headless run, or the page in a browser) and are chosen there once.
 //
 // Where each operation and record of the show lives (layer/file: owner::operation):
 //
@@ -22,7 +22,8 @@
 //     the loading table and the slots' names                             assets/show_files.h
 //   Soundtrack and show clock (assets/)
 //     GetShowTime, soundtrackStream                                      assets/show_clock.h: ShowClock
-//       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp)
+//       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp;
+//       in a browser WebAudioClock, app/web/web_clock.h, or VirtualClock, chosen in app/web/web_main.cpp)
 //   Camera path (assets/, render/)
 //     LoadCameraPaths, AddCameraKey, cameraKeys                          assets/camera.h: CameraPath
 //     CameraKey (time, position, rotation)                               assets/camera.h

@@ -39,9 +39,8 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
       return false;
     }
   }
-  fps_ = fps > 0 ? fps : 60;
   clock_.Set(env.startMs);
-  frameIndex_ = 0;
+  steps_ = VirtualSteps(env.startMs, fps);
   app_ = std::make_unique<DemoApp>(*device_, clock_, env);
   if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
     *error = "the device could not make the show's vertex buffers";
@@ -51,18 +50,10 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
 }
 
 void HeadlessShow::RunTo(int32_t ms) {
-  const int32_t start = app_->Env().startMs;
-  for (;;) {
-    const int64_t t = start + frameIndex_ * 1000 / fps_;
-    if (t >= ms) break;
-    clock_.Set(static_cast<int32_t>(t));
+  for (int32_t t = 0; steps_.Next(ms, &t);) {
+    clock_.Set(t);
     app_->RenderFrame();
-    ++frameIndex_;
   }
-  clock_.Set(ms);
-  app_->RenderFrame();
-  // The grid frame that falls exactly on `ms` has just been drawn.
-  if (start + frameIndex_ * 1000 / fps_ == ms) ++frameIndex_;
 }
 
 void HeadlessShow::RenderFrameAt(int32_t ms) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/demo_app.h"
+#include "app/virtual_steps.h"
 
 class HeadlessGl;
 
@@ -40,8 +41,7 @@ class HeadlessShow {
   std::unique_ptr<gpu::Device> device_;
   VirtualClock clock_;
   std::unique_ptr<DemoApp> app_;
-  int fps_ = 60;
-  int64_t frameIndex_ = 0;
+  VirtualSteps steps_{0, 60};
 };
 
 // Writes 8-bit RGB pixels (top row first) as a PNG, through a temporary file and a rename.

@@ -7,6 +7,7 @@
 
 #include "assets/asset_store.h"
 #include "platform/file/data_file.h"
+#include "platform/math/decimal.h"
 
 namespace camera {
 namespace {
@@ -200,7 +201,7 @@ class KeyReader {
     }
     if (tooLong) return false;
     float value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto result = m3d::ParseFloat(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
     *out = value;
     return true;

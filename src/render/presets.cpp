@@ -3,8 +3,7 @@
 // Each operation sets exactly the states listed with it, in that order, and leaves everything else as
 // the previous drawing left it: there is no state stack and no reset. The scenes rely on that, so
 // nothing here "tidies up" (for instance UseOpaque leaves the blend factors alone).
-#include <bit>
-
+#include "platform/gpu/device_state.h"
 #include "render/toolkit.h"
 
 void Toolkit::UseAdditiveBlend() {
@@ -85,8 +84,8 @@ void Toolkit::SetFog(uint32_t colour, float start, float end) {
   device_.SetRenderState(gpu::RS_FOGTABLEMODE, gpu::FOG_LINEAR);
   device_.SetRenderState(gpu::RS_FOGVERTEXMODE, gpu::FOG_LINEAR);
   device_.SetRenderState(gpu::RS_RANGEFOGENABLE, 1);
-  device_.SetRenderState(gpu::RS_FOGSTART, std::bit_cast<uint32_t>(start));
-  device_.SetRenderState(gpu::RS_FOGEND, std::bit_cast<uint32_t>(end));
+  device_.SetRenderState(gpu::RS_FOGSTART, gpu::FloatToBits(start));
+  device_.SetRenderState(gpu::RS_FOGEND, gpu::FloatToBits(end));
 }
 
 void Toolkit::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {

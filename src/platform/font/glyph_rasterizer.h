@@ -5,6 +5,7 @@
 // Arial's metrics); glyphs come from FreeType with normal hinting and grey anti-aliasing.
 // Advance widths are the design widths rounded to whole pixels, as a Windows renderer gives
 // them for Arial within a pixel (see kTrueTypeInterpreter in the source for why).
+// In a browser the same class draws with the browser's own text (platform/web/web_glyphs.cpp).
 //
 // Conventions:
 //  - pixelHeight is the em height in pixels (no internal leading).
@@ -17,16 +18,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-struct FT_LibraryRec_;
-struct FT_FaceRec_;
+#include "platform/font/glyph_cells.h"
 
 namespace fontr {
 
 class GlyphRasterizer {
  public:
-  GlyphRasterizer() = default;
+  GlyphRasterizer();
   ~GlyphRasterizer();
   GlyphRasterizer(const GlyphRasterizer&) = delete;
   GlyphRasterizer& operator=(const GlyphRasterizer&) = delete;
@@ -62,20 +63,14 @@ class GlyphRasterizer {
   static constexpr int kMaxPixelHeight = 2048;
 
  private:
-  // Loads the glyph of c into the face's slot, emboldened/slanted as required.
-  bool LoadGlyph(unsigned char c) const;
+  struct Face;  // the opened font, as the implementation holds it
 
-  FT_LibraryRec_* library_ = nullptr;
-  FT_FaceRec_* face_ = nullptr;
+  std::unique_ptr<Face> face_;
   int ascent_ = 0;
   int descent_ = 0;
   bool syntheticBold_ = false;
   bool syntheticItalic_ = false;
   std::array<int, 256> advances_{};
 };
-
-// Nearest integer to a * b / c, halves rounded away from zero, computed without
-// intermediate overflow; -1 when c is 0 or the result does not fit in 32 bits.
-int MulDiv(int a, int b, int c);
 
 }  // namespace fontr

@@ -21,6 +21,9 @@
 //   RANGE_FOG           per-vertex fog by distance from the eye instead of depth
 //   ALPHA_TEST          alpha test; ALPHA_PASSES(a, ref) is the comparison
 //   FLAT_SHADING        the first vertex's colour for the whole triangle
+//   PACKED_COLOR_ORDER  the swizzle that puts a packed vertex colour in r, g, b, a order (set by the
+//                       language prelude, which comes first, as is noperspective's stand-in where the
+//                       language lacks it)
 //   LAYERS              sample layers (1, 2, 4, 8): instance i of a draw goes to layer i, moved by
 //                       that layer's sample offset, or nowhere when its bit of the sample mask is off
 //   REPEAT              the draw stands for uRepeat identical additive draws: its colour is rounded to
@@ -38,9 +41,11 @@ extern const char kFixedFunctionGlsl[] = R"glsl(
 
 layout(location = 0) in vec4 aPosition;  // x, y, z (w = 1) or screen x, y, z, rhw
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aDiffuse;   // the packed colour, channels in r, g, b, a order
+layout(location = 2) in vec4 aPackedDiffuse;  // the packed colour as the context hands it over
+#define aDiffuse (aPackedDiffuse.PACKED_COLOR_ORDER)  // channels in r, g, b, a order
 layout(location = 3) in vec2 aTexCoord;
-layout(location = 4) in vec4 aSpecular;  // likewise
+layout(location = 4) in vec4 aPackedSpecular;  // likewise
+#define aSpecular (aPackedSpecular.PACKED_COLOR_ORDER)
 
 // Matrices are uploaded exactly as the row-vector device stores them, so in GLSL's column-major
 // reading each is transposed: M * v here is v * M in the device's convention.

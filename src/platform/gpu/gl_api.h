@@ -1,7 +1,12 @@
-// OpenGL 3.3 core entry points, called directly through the vendor-neutral libOpenGL.
+// OpenGL 3.3 core entry points: on the desktop called directly through the vendor-neutral libOpenGL; in a
+// browser the same calls stand on WebGL 2 (platform/web/gl33_on_webgl2.h).
 #pragma once
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/gl33_on_webgl2.h"
+#else
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
 #endif
 #include <GL/glcorearb.h>
+#endif

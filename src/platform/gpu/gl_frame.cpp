@@ -15,15 +15,16 @@ constexpr int8_t kTwoSamples[2][2] = {{4, 4}, {-4, -4}};
 constexpr int8_t kFourSamples[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
 constexpr int8_t kEightSamples[8][2] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5}, {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
 
-// A triangle over the whole frame; each pixel averages its samples from the layers.
-constexpr char kResolveVertex[] = R"glsl(#version 330 core
+// A triangle over the whole frame; each pixel averages its samples from the layers (the language
+// prelude goes in front).
+constexpr char kResolveVertex[] = R"glsl(
 void main() {
   vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
   gl_Position = vec4(corner, 0.0, 1.0);
 }
 )glsl";
 
-constexpr char kResolveFragment[] = R"glsl(#version 330 core
+constexpr char kResolveFragment[] = R"glsl(
 uniform sampler2DArray uLayers;
 uniform int uLayerCount;
 out vec4 fragColor;
@@ -151,7 +152,8 @@ bool GlFrame::Create(const FrameDesc& desc, GlCache& cache, std::string* error) 
       return false;
     }
     std::string why;
-    resolveProgram_ = LinkGlProgram(kResolveVertex, kResolveFragment, &why);
+    const std::string prelude = ShadingLanguagePrelude();
+    resolveProgram_ = LinkGlProgram(prelude + kResolveVertex, prelude + kResolveFragment, &why);
     if (resolveProgram_ == 0) {
       if (error) *error = "the program that averages samples failed: " + why;
       return false;

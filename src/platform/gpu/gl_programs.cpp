@@ -1,5 +1,6 @@
 #include "platform/gpu/gl_programs.h"
 
+#include <cstring>
 #include <vector>
 
 namespace gpu {
@@ -206,6 +207,25 @@ std::string ProgramKey::Defines() const {
   return d;
 }
 
+std::string ShadingLanguagePrelude(const char* extension) {
+  // An extension is named before anything that is not a directive.
+  const std::string required = extension ? std::string("#extension ") + extension + " : require\n" : "";
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+  if (version != nullptr && std::strstr(version, "GLSL ES") != nullptr) {
+    // Screen-linear interpolation comes with an extension there; without it, a varying is
+    // interpolated the perspective way.
+    return "#version 300 es\n" + required +
+           "#ifdef GL_NV_shader_noperspective_interpolation\n"
+           "#extension GL_NV_shader_noperspective_interpolation : enable\n"
+           "#else\n"
+           "#define noperspective\n"
+           "#endif\n"
+           "precision highp float;\nprecision highp int;\nprecision highp sampler2DArray;\n"
+           "#define PACKED_COLOR_ORDER bgra\n";
+  }
+  return "#version 330 core\n" + required + "#define PACKED_COLOR_ORDER rgba\n";
+}
+
 GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error) {
   GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, error);
   if (vs == 0) return 0;
@@ -241,9 +261,8 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   auto it = programs_.find(packed);
   if (it != programs_.end()) return it->second.get();
 
-  std::string header = "#version 330 core\n";
-  if (key.layers > 1) header += "#extension GL_ARB_shader_viewport_layer_array : require\n";
-  header += key.Defines();
+  const std::string header =
+      ShadingLanguagePrelude(key.layers > 1 ? "GL_ARB_shader_viewport_layer_array" : nullptr) + key.Defines();
   const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
                                   header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
   if (id == 0) return nullptr;

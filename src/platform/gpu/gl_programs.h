@@ -78,6 +78,12 @@ struct GlProgram {
   ~GlProgram();
 };
 
+// What goes first in a shader: the language version of the current context, the extension the shader
+// requires (none when null), and how the context hands over a packed vertex colour. A desktop context
+// reads the bytes B, G, R, A of a GL_BGRA attribute as r, g, b, a; an OpenGL ES context (WebGL 2) reads
+// them in memory order, and PACKED_COLOR_ORDER reorders them.
+std::string ShadingLanguagePrelude(const char* extension = nullptr);
+
 // Compiles and links a program from its two stages; 0 with the compiler's or linker's words in
 // `error` when it fails.
 GLuint LinkGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* error);

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/math/decimal.h"
+
 namespace meshx {
 namespace {
 
@@ -449,7 +451,7 @@ class Parser {
     const char* first = t.text.data();
     const char* last = first + t.text.size();
     if (*first == '+') ++first;
-    auto r = std::from_chars(first, last, value);
+    auto r = m3d::ParseFloat(first, last, value);
     if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value)) {
       return Fail("'" + std::string(t.text) + "' is not a usable number");
     }

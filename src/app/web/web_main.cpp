@@ -1,0 +1,323 @@
+// brindle in a web browser: the page's entry point (the desktop's is app/main.cpp).
+//
+// The page opens, the show's data arrive over HTTP while loading frames show how far they are, the
+// show loads as it does on the desktop, and then one frame waits with "click or press a key to start":
+// browsers play sound only after a gesture, so the music and the show clock start together on it.
+// Frames are drawn on requestAnimationFrame until the show ends; Escape stops it (music, frames, full
+// screen); F or a double click asks for full screen. Files that failed to load are listed in the
+// console and under the canvas, as in Error.txt.
+//
+// The page address takes the program's options as query parameters: ?start=MS, ?audio-offset=MS,
+// ?mute, ?data=URL (where the data is; "data" beside the page by default), and the headless mode
+// ?shots=T1,T2,...[&fps=N]: the show on the virtual clock from its start, as fast as it can, stopping at
+// each shot time with that frame on the canvas and the title "brindle: shot T ready". The page goes on
+// to the next shot when brindleNextShot() is called.
+#include <emscripten.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/demo_app.h"
+#include "app/options.h"
+#include "app/virtual_steps.h"
+#include "app/web/web_clock.h"
+#include "assets/show_clock.h"
+#include "platform/web/web_canvas.h"
+#include "platform/web/web_files.h"
+#include "platform/web/web_page.h"
+
+namespace {
+
+constexpr char kDataDir[] = "/data";          // where the data lands in the page's file system
+constexpr char kDefaultDataUrl[] = "data";    // relative to the page
+constexpr int kShotFramesPerSlice = 8;        // frames rendered before the page gets control back
+
+enum class Stage { kDownloading, kLoading, kWaitingForStart, kPlaying, kShots, kStopped };
+
+// The show clock as the frames read it, with the show times of the first and the last frame drawn (-1
+// before the first), for the page's tests. DemoApp reads its clock once per frame and only in a frame
+// of the show (the loading frames read none), so these are the frames since the start gesture.
+class FrameTimes final : public ShowClock {
+ public:
+  explicit FrameTimes(ShowClock& clock) : clock_(clock) {}
+  bool PlaysSoundtrack() const override { return clock_.PlaysSoundtrack(); }
+  void Start(std::vector<uint8_t> soundtrack) override { clock_.Start(std::move(soundtrack)); }
+  int32_t GetShowTime() override {
+    lastMs_ = clock_.GetShowTime();
+    if (firstMs_ < 0) firstMs_ = lastMs_;
+    return lastMs_;
+  }
+  void Stop() override { clock_.Stop(); }
+  int32_t FirstMs() const { return firstMs_; }
+  int32_t LastMs() const { return lastMs_; }
+
+ private:
+  ShowClock& clock_;
+  int32_t firstMs_ = -1, lastMs_ = -1;
+};
+
+class WebShow {
+ public:
+  bool Start(std::string* error);
+  // For the page's tests (see the functions at the end): the show clock now (-1 before the show has
+  // loaded), and the show times of the first and the last frame drawn since the start gesture.
+  int32_t ClockMs() { return app_ && clock_ ? clock_->GetShowTime() : -1; }
+  int32_t FirstFrameMs() const { return frameTimes_ ? frameTimes_->FirstMs() : -1; }
+  int32_t LastFrameMs() const { return frameTimes_ ? frameTimes_->LastMs() : -1; }
+
+ private:
+  bool Frame();
+  void Load();
+  void OnInput(web::Input input);
+  void Play();
+  void Stop();
+  void RenderShots();
+  void ShowErrorLog();
+
+  Options options_;
+  std::string dataUrl_ = kDefaultDataUrl;
+  web::Canvas canvas_;
+  std::unique_ptr<gpu::Device> device_;
+  // The show clock chosen at loading: the music from the start gesture on, or the virtual clock of ?shots.
+  std::unique_ptr<WebAudioClock> audioClock_;
+  VirtualClock virtualClock_;
+  ShowClock* clock_ = nullptr;
+  std::unique_ptr<FrameTimes> frameTimes_;
+  std::unique_ptr<DemoApp> app_;
+  Stage stage_ = Stage::kDownloading;
+
+  // ?shots: the frame times, the next shot, and whether the page asked to go on past the current one.
+  std::optional<VirtualSteps> steps_;
+  size_t nextShot_ = 0;
+  bool shotHeld_ = false;
+  int64_t framesSinceShot_ = 0;
+  double shotStartedMs_ = 0;
+};
+
+bool g_nextShotAsked = false;
+
+// The page's query as a command line: ?name=value is --name=value, ?name alone is --name.
+bool OptionsFromQuery(Options* options, std::string* dataUrl, std::string* error) {
+  std::vector<std::string> args = {"brindle"};
+  for (const char* name : {"start", "audio-offset", "fps", "shots"}) {
+    std::string value;
+    if (web::QueryParameter(name, &value)) args.push_back(std::string("--") + name + "=" + value);
+  }
+  if (web::QueryParameter("mute", nullptr)) args.push_back("--mute");
+  if (web::QueryParameter("shots", nullptr)) args.push_back("--out=canvas");  // the canvas takes the shots
+  std::string url;
+  if (web::QueryParameter("data", &url) && !url.empty()) *dataUrl = url;
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+std::string Megabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", bytes / 1e6);
+  return text;
+}
+
+bool WebShow::Start(std::string* error) {
+  if (!OptionsFromQuery(&options_, &dataUrl_, error)) return false;
+  if (!canvas_.Create("#canvas", error)) return false;
+  web::StartDataDownload(dataUrl_, kDataDir, !options_.mute && options_.shots.empty());
+  web::OnInput([this](web::Input input) { OnInput(input); });
+  web::RunFrameLoop([this] { return Frame(); });
+  return true;
+}
+
+bool WebShow::Frame() {
+  switch (stage_) {
+    case Stage::kDownloading: {
+      const web::DataDownload d = web::DataDownloadState();
+      canvas_.DrawProgressFrame(d.bytesTotal > 0 ? d.bytesDone / d.bytesTotal : 0.0);
+      if (!d.finished) {
+        web::SetNotice("loading " + Megabytes(d.bytesDone) + " of " + Megabytes(d.bytesTotal) + " MB");
+        return true;
+      }
+      if (!d.error.empty()) std::fprintf(stderr, "brindle: %s\n", d.error.c_str());
+      std::printf("brindle: %s MB of data in %.0f ms\n", Megabytes(d.bytesDone).c_str(), web::NowMs());
+      // The notice is seen before the page stops for the loading itself.
+      web::SetNotice("preparing the show");
+      stage_ = Stage::kLoading;
+      return true;
+    }
+    case Stage::kLoading:
+      Load();
+      return true;
+    case Stage::kWaitingForStart:
+      return true;  // the canvas keeps the last loading frame
+    case Stage::kPlaying:
+      if (app_->QuitRequested()) {  // the last frame of the show was drawn on the previous pass
+        Stop();
+        return false;
+      }
+      app_->RenderFrame();
+      return true;
+    case Stage::kShots:
+      RenderShots();
+      return false;  // the shots run on timeouts, not at the display's pace
+    case Stage::kStopped:
+      return false;
+  }
+  return false;
+}
+
+void WebShow::Load() {
+  std::string error;
+  device_ = gpu::CreateGlDevice(canvas_.Sink(), &error);
+  if (!device_) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    web::SetNotice("the show cannot start: " + error);
+    stage_ = Stage::kStopped;
+    return;
+  }
+  ShowEnvironment env;
+  env.dataDir = kDataDir;
+  env.dataDirsSearched = {dataUrl_};
+  env.startMs = options_.startMs;
+  env.audioOffsetMs = options_.audioOffsetMs;
+  // The one clock of the run: the virtual clock for shots, else the music (or real time when muted)
+  // from the start gesture on.
+  const bool shots = !options_.shots.empty();
+  if (shots) {
+    virtualClock_.Set(options_.startMs);
+    steps_.emplace(options_.startMs, options_.fps);
+    clock_ = &virtualClock_;
+  } else {
+    audioClock_ = std::make_unique<WebAudioClock>(options_.startMs, options_.audioOffsetMs, !options_.mute);
+    clock_ = audioClock_.get();
+  }
+  frameTimes_ = std::make_unique<FrameTimes>(*clock_);
+  app_ = std::make_unique<DemoApp>(*device_, *frameTimes_, env);
+  if (app_->InitDevice() < 0 || app_->InitShow() < 0) {
+    web::SetNotice("the show cannot start");
+    stage_ = Stage::kStopped;
+    return;
+  }
+  ShowErrorLog();
+  web::DropDownloadedData(kDataDir);  // everything is loaded: nothing reads a file from here on
+  std::printf("brindle: show loaded at %.0f ms\n", web::NowMs());
+  if (shots) {
+    web::SetNotice("");
+    stage_ = Stage::kShots;
+    shotStartedMs_ = web::NowMs();
+    return;
+  }
+  web::SetNotice("click or press a key to start");
+  web::SetTitle("brindle: click or press a key to start");
+  stage_ = Stage::kWaitingForStart;
+}
+
+void WebShow::ShowErrorLog() {
+  const std::string path = std::string(kDataDir) + "/Error.txt";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  web::ShowErrorLog(text);
+}
+
+void WebShow::OnInput(web::Input input) {
+  switch (input) {
+    case web::Input::kStart:
+      if (stage_ == Stage::kWaitingForStart) Play();
+      break;
+    case web::Input::kFullScreen:
+      web::RequestFullScreen();
+      if (stage_ == Stage::kWaitingForStart) Play();
+      break;
+    case web::Input::kEscape:
+      if (stage_ == Stage::kPlaying || stage_ == Stage::kWaitingForStart) {
+        Stop();
+        web::SetNotice("stopped");
+      }
+      break;
+  }
+}
+
+void WebShow::Play() {
+  // Inside the gesture's handler: the music may start now, and the clock with it.
+  audioClock_->StartOnGesture();
+  web::SetNotice("");
+  web::SetTitle("brindle");
+  stage_ = Stage::kPlaying;
+}
+
+void WebShow::Stop() {
+  app_->StopSoundtrack();
+  web::ExitFullScreen();
+  stage_ = Stage::kStopped;
+}
+
+void WebShow::RenderShots() {
+  if (shotHeld_) {
+    if (!g_nextShotAsked) {
+      web::RunSoon([this] { RenderShots(); });
+      return;
+    }
+    g_nextShotAsked = false;
+    shotHeld_ = false;
+    shotStartedMs_ = web::NowMs();
+  }
+  const int32_t target = options_.shots[nextShot_];
+  canvas_.HoldPresentation(true);
+  for (int i = 0; i < kShotFramesPerSlice; ++i) {
+    int32_t t = 0;
+    if (!steps_->Next(target, &t)) {
+      // The shot's frame is the one drawn last: present it and wait for the page.
+      canvas_.HoldPresentation(false);
+      device_->Present();
+      device_->ReadFrame();  // waits until the frames are drawn, for the timing below
+      const double elapsed = web::NowMs() - shotStartedMs_;
+      std::printf("brindle: shot %" PRId32 " ready: %" PRId64 " frames in %.0f ms (%.1f frames/s)\n", target,
+                  framesSinceShot_, elapsed, elapsed > 0 ? framesSinceShot_ * 1000.0 / elapsed : 0.0);
+      web::SetTitle("brindle: shot " + std::to_string(target) + " ready");
+      framesSinceShot_ = 0;
+      if (++nextShot_ == options_.shots.size()) {
+        stage_ = Stage::kStopped;
+        return;
+      }
+      shotHeld_ = true;
+      web::RunSoon([this] { RenderShots(); });
+      return;
+    }
+    virtualClock_.Set(t);
+    app_->RenderFrame();
+    ++framesSinceShot_;
+  }
+  web::RunSoon([this] { RenderShots(); });
+}
+
+WebShow& TheShow() {
+  static WebShow show;
+  return show;
+}
+
+}  // namespace
+
+// Called by the page (index.html's brindleNextShot, and the tests).
+extern "C" EMSCRIPTEN_KEEPALIVE void brindle_next_shot() { g_nextShotAsked = true; }
+// The show clock now (-1 before the show has loaded), and the show times of the first and the last frame
+// drawn since the start gesture (-1 before the first).
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t brindle_clock_ms() { return TheShow().ClockMs(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t brindle_first_frame_ms() { return TheShow().FirstFrameMs(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t brindle_last_frame_ms() { return TheShow().LastFrameMs(); }
+
+int main() {
+  WebShow& show = TheShow();
+  std::string error;
+  if (!show.Start(&error)) {
+    std::fprintf(stderr, "brindle: %s\n", error.c_str());
+    web::SetNotice(error);
+    web::SetTitle("brindle: " + error);
+  }
+  return 0;
+}
