@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/video/video_writer.h"
+#include "platform/video/container.h"
 #include "show/timeline.h"
 
 namespace {

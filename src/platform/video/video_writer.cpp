@@ -32,11 +32,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool CheckSettings(const VideoSettings& s, std::string* error) {
   if (s.width < 2 || s.height < 2 || s.width > kMaxSide || s.height > kMaxSide || s.width % 2 || s.height % 2) {
     *error = "the video size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
@@ -65,20 +60,6 @@ bool CheckSettings(const VideoSettings& s, std::string* error) {
 int BytesPerPixel(PixelLayout layout) { return layout == PixelLayout::kRgb ? 3 : 4; }
 
 }  // namespace
-
-bool ContainerForPath(const std::string& path, Container* out, std::string* error) {
-  const std::string ext = Lower(std::filesystem::path(path).extension().string());
-  if (ext == ".mp4") {
-    *out = Container::kMp4;
-    return true;
-  }
-  if (ext == ".mkv") {
-    *out = Container::kMatroska;
-    return true;
-  }
-  *error = "cannot tell the video format of " + path + " (name it .mp4 or .mkv)";
-  return false;
-}
 
 struct VideoWriter::State {
   std::string path;

@@ -29,13 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/container.h"
+
 namespace video {
-
-enum class Container { kMp4, kMatroska };
-
-// The container a file name asks for: ".mp4" gives MP4, ".mkv" Matroska (either case); any other
-// ending is refused with a one-line reason.
-bool ContainerForPath(const std::string& path, Container* out, std::string* error);
 
 enum class PixelLayout {
   kRgb,   // 3 bytes a pixel: R, G, B

@@ -115,6 +115,14 @@ void EnableDesktopExtensions() {
 
 }  // namespace webgl
 
+namespace {
+// What glMapBufferRange handed out, until glUnmapBuffer.
+std::vector<uint8_t>& MappedCopy() {
+  static std::vector<uint8_t> copy;
+  return copy;
+}
+}  // namespace
+
 extern "C" {
 
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
@@ -289,6 +297,21 @@ void glFramebufferTexture(GLenum target, GLenum attachment, GLuint texture, GLin
   // sample layers, which it refuses on a context without ARB_shader_viewport_layer_array, as every
   // WebGL 2 context is; layer 0 keeps such a frame complete.
   glFramebufferTextureLayer(target, attachment, texture, level, 0);
+}
+
+void* glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
+  // WebGL 2 maps no buffer. The device maps only to read a frame copy back, so a read copies the range
+  // out (getBufferSubData) and the "mapping" is that copy, valid until glUnmapBuffer.
+  static_assert(sizeof(GLsizeiptr) <= sizeof(size_t));
+  if (access != GL_MAP_READ_BIT || offset < 0 || length <= 0) return nullptr;
+  MappedCopy().resize(static_cast<size_t>(length));
+  glGetBufferSubData(target, offset, length, MappedCopy().data());
+  return MappedCopy().data();
+}
+
+GLboolean glUnmapBuffer(GLenum) {
+  MappedCopy().clear();
+  return GL_TRUE;
 }
 
 }  // extern "C"

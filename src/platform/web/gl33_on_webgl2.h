@@ -12,6 +12,7 @@
 //  - GL_CLAMP_TO_BORDER addresses as GL_CLAMP_TO_EDGE;
 //  - glFramebufferTexture attaches layer 0 only (no layered frames: the device draws sample layers only
 //    with ARB_shader_viewport_layer_array, which WebGL 2 lacks, and uses one sample there);
+//  - glMapBufferRange for reading copies the range out (getBufferSubData) until glUnmapBuffer;
 //  - the shaders' noperspective comes with NV_shader_noperspective_interpolation;
 //  - the context reports version 3.3, the version whose calls it answers.
 #pragma once
