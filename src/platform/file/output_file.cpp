@@ -1,10 +1,10 @@
 #include "platform/file/output_file.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace datafile {
@@ -19,17 +19,21 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     *error = "cannot write " + path + ": already open";
     return false;
   }
-  std::string name = path + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());  // O_CREAT | O_EXCL, mode 0600
+  // A name of our own beside the target, created with O_EXCL: an existing entry of that name (a link,
+  // a FIFO, a stale file) makes the open fail instead of being followed, waited on or reused, and the
+  // next name is tried. The mode is a plain create's (0666 less the umask).
+  static std::atomic<unsigned> serial{0};
+  int fd = -1;
+  std::string name;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    name = path + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(serial++);
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  // mkstemp's 0600 would make the result private; give it the mode a plain create would. The owner
-  // keeps read and write whatever umask says: the browser build's umask stub answers 0777.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, (0644 & ~mask) | S_IRUSR | S_IWUSR);
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     *error = "cannot write " + path + ": " + std::strerror(errno);

@@ -1,9 +1,9 @@
 // Writing an output file whole or not at all: the bytes go to a new temporary file beside the target,
 // which is renamed over the target only once everything is written and closed.
 //
-// The temporary file is made with a unique name and O_EXCL, so whatever already lies in the folder (a
-// link that would redirect the write, a FIFO that would block the open, a stale file of an earlier
-// run) is never followed, waited on or reused. Readers of the target see the old file or the new one.
+// The temporary file is made under a name of its own with O_EXCL, so whatever already lies in the
+// folder (a link that would redirect the write, a FIFO that would block the open, a stale file of an
+// earlier run) is never followed, waited on or reused. Readers of the target see the old file or the new one.
 #pragma once
 
 #include <cstdio>
@@ -18,7 +18,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary file for `path` (rw-r--r-- before the umask). False with a one-line reason.
+  // Creates the temporary file for `path` (rw-rw-rw- less the umask). False with a one-line reason.
   bool Open(const std::string& path, std::string* error);
   // The stream to write to, open for binary writing until Commit; null before Open.
   std::FILE* Stream() const { return stream_; }
