@@ -2,6 +2,7 @@
 // with frame times and device counters per scene. Run through bench/bench_show.sh.
 //
 //   bench_show DATA_DIR [--scene N] [--from MS] [--to MS] [--fps N] [--json FILE] [--no-floor]
+//              [--slow MS]   (also lists each frame slower than MS)
 //
 // Frame time is the time to draw a frame and finish it (glFinish): what a frame costs the machine,
 // with nothing queued behind it. A frame belongs to the last scene whose window holds its show time
@@ -169,6 +170,7 @@ struct Options {
   int fps = 60;
   std::string json;
   bool floor = true;
+  int32_t slowMs = 0;  // list the frames that took longer (0: none)
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -193,6 +195,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->fps = std::max(1, v);
     } else if (a == "--json" && i + 1 < argc) {
       o->json = argv[++i];
+    } else if (a == "--slow" && value(&v)) {
+      o->slowMs = v;
     } else if (a == "--no-floor") {
       o->floor = false;
     } else if (o->dataDir.empty() && a[0] != '-') {
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &opt)) {
     std::fprintf(stderr,
                  "usage: bench_show DATA_DIR [--scene N] [--from MS] [--to MS] [--fps N] [--json FILE] "
-                 "[--no-floor]\n");
+                 "[--no-floor] [--slow MS]\n");
     return 2;
   }
   ShowEnvironment env;
@@ -259,6 +263,14 @@ int main(int argc, char** argv) {
   }
   const double runMs = MsSince(runStart);
   std::fprintf(stderr, "\n");
+  if (opt.slowMs > 0) {
+    for (size_t i = 0; i < times.size(); ++i) {
+      if (frames[i].ms > opt.slowMs) {
+        std::printf("slow frame: show time %d ms, %.1f ms (processor %.1f ms, %.0f draws)\n", times[i], frames[i].ms,
+                    frames[i].cpuMs, static_cast<double>(frames[i].draws));
+      }
+    }
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;

@@ -70,11 +70,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assets/asset_store.h"
 #include "assets/camera.h"
+#include "assets/file_prefetch.h"
 #include "assets/show_clock.h"
 #include "platform/gpu/device.h"
 #include "render/toolkit.h"
@@ -87,6 +89,9 @@ struct ShowEnvironment {
   std::vector<std::string> dataDirsSearched;
   int32_t startMs = 0;        // the show (music and clock) starts here
   int32_t audioOffsetMs = 0;  // extra output latency of the user's sound system
+  // Reads the show's files ahead of the loading sequence (made before the device, so that it reads
+  // while the device starts); dropped once loading is over. Null: loading reads every file itself.
+  std::shared_ptr<FilePrefetch> prefetch;
 };
 
 class DemoApp {

@@ -27,6 +27,7 @@ HeadlessShow::~HeadlessShow() {
 
 bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind,
                         const gpu::FrameDesc& frame) {
+  if (!env.prefetch) env.prefetch = std::make_shared<FilePrefetch>(env.dataDir);  // reads while the device starts
   if (kind == HeadlessDevice::kOpenGl) {
     gl_ = std::make_unique<HeadlessGl>();
     if (!gl_->Create(frame, error)) return false;

@@ -39,6 +39,10 @@ void DemoApp::LoadShow() {
   for (size_t i = 0; i < std::size(kGreetings); ++i) assets_.SetText(static_cast<int>(i), kGreetings[i]);
   for (const TextEntry& line : kClosingLines) assets_.SetText(line.index, line.text);
 
+  // Every file is read: the read-ahead and its worker go.
+  assets_.UsePrefetch(nullptr);
+  env_.prefetch.reset();
+
   show_.SpawnLoadingParticles();
   StartSoundtrack(kSoundtrackFile);
 }

@@ -34,6 +34,8 @@ gpu::FrameDesc FrameFrom(const Options& o) {
 }
 
 int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
+  ShowEnvironment env = EnvironmentFrom(options, dataDir);
+  env.prefetch = std::make_shared<FilePrefetch>(env.dataDir);  // reads while the window and device start
   win::Window window;
   std::string error;
   win::WindowOptions wo;
@@ -55,7 +57,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   } else {
     clock = std::make_unique<AudioClock>(options.startMs, options.audioOffsetMs);
   }
-  DemoApp app(*device, *clock, EnvironmentFrom(options, dataDir));
+  DemoApp app(*device, *clock, std::move(env));
   int code = 0;
   // The picture takes the screen before loading starts, so the loading frames are seen; events wait
   // in the queue until the loop below takes them (Escape during loading acts once loading is over).

@@ -14,6 +14,13 @@
 
 #include "platform/gpu/device.h"
 
+class FilePrefetch;
+struct DecodedPicture;
+
+// Maps a show file name ('\' separators) to a path under `dataDir`; false when the name could reach
+// outside it (absolute, a drive letter, a ".." component).
+bool ResolveShowFile(const std::string& dataDir, const char* fileName, std::string* path);
+
 constexpr int kTextureSlots = 180;
 constexpr int kMeshSlots = 11;
 constexpr int kTextSlots = 60;
@@ -37,6 +44,8 @@ class AssetStore {
   // --- loading into the tables (assets/tables.cpp) ---
   void LoadTexture(const char* fileName, int slot);
   void LoadMesh(int slot, const char* fileName);
+  // Takes pictures and meshes from `prefetch` where it has them ready (null: reads every file here).
+  void UsePrefetch(std::shared_ptr<FilePrefetch> prefetch);
   // Maps a show file name ('\' separators) to a path under the data directory; false when the name
   // could reach outside it.
   bool ResolveDataPath(const char* fileName, std::string* path) const;
@@ -74,7 +83,10 @@ class AssetStore {
   const std::string& DataDir() const { return dataDir_; }
 
  private:
+  DecodedPicture ReadPicture(const std::string& path);
+
   gpu::Device& device_;
+  std::shared_ptr<FilePrefetch> prefetch_;
   std::string dataDir_;
   std::vector<std::string> dataDirsSearched_;
 

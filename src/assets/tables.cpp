@@ -12,29 +12,28 @@
 #include <vector>
 
 #include "assets/asset_store.h"
+#include "assets/decoded_files.h"
+#include "assets/file_prefetch.h"
 #include "platform/file/data_file.h"
 #include "platform/image/image.h"
 #include "platform/mesh/xmesh.h"
 
 namespace {
 
-// Picture file -> texture with a full mip chain. False with a reason in `error`.
-bool CreateTextureFromFile(gpu::Device& device, const std::string& path, std::unique_ptr<gpu::Texture>* out,
-                           std::string* error) {
-  img::Image image;
-  if (!img::LoadImageFile(path, image, *error)) return false;
-  const std::vector<img::Image> chain = img::BuildMipChain(image);
-  if (chain.empty()) {
-    *error = "no mip chain";
+// Decoded picture -> texture. False with a reason in `error`.
+bool CreateTexture(gpu::Device& device, DecodedPicture picture, std::unique_ptr<gpu::Texture>* out,
+                   std::string* error) {
+  if (picture.chain.empty()) {
+    *error = picture.error;
     return false;
   }
   std::vector<const uint8_t*> levels;
-  levels.reserve(chain.size());
-  for (const img::Image& level : chain) levels.push_back(level.rgba.data());
+  levels.reserve(picture.chain.size());
+  for (const img::Image& level : picture.chain) levels.push_back(level.rgba.data());
   std::unique_ptr<gpu::Texture> texture;
-  const gpu::HRESULT hr = device.CreateTextureFromPixels(levels, static_cast<uint32_t>(image.width),
-                                                         static_cast<uint32_t>(image.height), image.hasAlpha,
-                                                         &texture);
+  const gpu::HRESULT hr =
+      device.CreateTextureFromPixels(levels, static_cast<uint32_t>(picture.chain[0].width),
+                                     static_cast<uint32_t>(picture.chain[0].height), picture.hasAlpha, &texture);
   if (hr < 0 || !texture) {
     *error = "the device refused the texture";
     return false;
@@ -89,14 +88,35 @@ bool GeometryIsConsistent(const meshx::MeshData& data) {
 
 }  // namespace
 
-AssetStore::AssetStore(gpu::Device& device, std::string dataDir, std::vector<std::string> dataDirsSearched)
-    : device_(device), dataDir_(std::move(dataDir)), dataDirsSearched_(std::move(dataDirsSearched)) {
-  textTable_.fill("");
+DecodedPicture DecodePicture(const std::string& path) {
+  DecodedPicture picture;
+  img::Image image;
+  if (!img::LoadImageFile(path, image, picture.error)) return picture;
+  picture.hasAlpha = image.hasAlpha;
+  picture.chain = img::BuildMipChain(image);
+  if (picture.chain.empty()) picture.error = "no mip chain";
+  return picture;
 }
 
-AssetStore::~AssetStore() = default;
+ParsedMesh ParseMeshFile(const std::string& path) {
+  ParsedMesh parsed;
+  meshx::MeshData data;
+  if (!meshx::LoadXFile(path, data, parsed.error)) {
+    // error says why
+  } else if (data.indices.empty()) {
+    parsed.error = "no faces";
+  } else if (!GeometryIsConsistent(data)) {
+    parsed.error = "inconsistent geometry";
+  } else {
+    parsed.ok = true;
+    parsed.geometry = ToGeometry(data);
+    parsed.materialTextures.reserve(data.materials.size());
+    for (const meshx::Material& m : data.materials) parsed.materialTextures.push_back(m.textureFile);
+  }
+  return parsed;
+}
 
-bool AssetStore::ResolveDataPath(const char* fileName, std::string* path) const {
+bool ResolveShowFile(const std::string& dataDir, const char* fileName, std::string* path) {
   if (!fileName || !path || fileName[0] == '\0') return false;
   std::string name(fileName);
   for (char& c : name)
@@ -109,10 +129,29 @@ bool AssetStore::ResolveDataPath(const char* fileName, std::string* path) const 
     if (name.compare(start, end - start, "..") == 0) return false;  // could climb out of the data directory
     start = end + 1;
   }
-  std::string dir = dataDir_.empty() ? std::string(".") : dataDir_;
+  std::string dir = dataDir.empty() ? std::string(".") : dataDir;
   if (dir.back() != '/') dir += '/';
   *path = dir + name;
   return true;
+}
+
+AssetStore::AssetStore(gpu::Device& device, std::string dataDir, std::vector<std::string> dataDirsSearched)
+    : device_(device), dataDir_(std::move(dataDir)), dataDirsSearched_(std::move(dataDirsSearched)) {
+  textTable_.fill("");
+}
+
+AssetStore::~AssetStore() = default;
+
+bool AssetStore::ResolveDataPath(const char* fileName, std::string* path) const {
+  return ResolveShowFile(dataDir_, fileName, path);
+}
+
+void AssetStore::UsePrefetch(std::shared_ptr<FilePrefetch> prefetch) { prefetch_ = std::move(prefetch); }
+
+DecodedPicture AssetStore::ReadPicture(const std::string& path) {
+  DecodedPicture picture;
+  if (prefetch_ && prefetch_->TakePicture(path, &picture)) return picture;
+  return DecodePicture(path);
 }
 
 void AssetStore::LoadTexture(const char* fileName, int slot) {
@@ -125,7 +164,7 @@ void AssetStore::LoadTexture(const char* fileName, int slot) {
   std::string path, error;
   if (!ResolveDataPath(fileName, &path)) {
     error = "name outside the data directory";
-  } else if (CreateTextureFromFile(device_, path, &textureTable_[slot], &error)) {
+  } else if (CreateTexture(device_, ReadPicture(path), &textureTable_[slot], &error)) {
     return;
   }
   ReportLoadProblem(std::string("texture ") + (fileName ? fileName : "(null)") + ": " + error);
@@ -142,18 +181,17 @@ void AssetStore::LoadMesh(int slot, const char* fileName) {
   target = MeshSlot{};
 
   std::string path, error;
-  meshx::MeshData data;
+  ParsedMesh parsed;
   std::unique_ptr<gpu::Mesh> mesh;
   if (!ResolveDataPath(fileName, &path)) {
     error = "name outside the data directory";
-  } else if (!meshx::LoadXFile(path, data, error)) {
-    // error says why
-  } else if (data.indices.empty()) {
-    error = "no faces";
-  } else if (!GeometryIsConsistent(data)) {
-    error = "inconsistent geometry";
-  } else if (device_.CreateMesh(ToGeometry(data), &mesh) < 0 || !mesh) {
-    error = "the device refused the mesh";
+  } else {
+    if (!prefetch_ || !prefetch_->TakeMesh(path, &parsed)) parsed = ParseMeshFile(path);
+    if (!parsed.ok) {
+      error = parsed.error;
+    } else if (device_.CreateMesh(parsed.geometry, &mesh) < 0 || !mesh) {
+      error = "the device refused the mesh";
+    }
   }
   if (!mesh) {
     ReportLoadProblem(std::string("mesh ") + (fileName ? fileName : "(null)") + ": " + error);
@@ -163,14 +201,14 @@ void AssetStore::LoadMesh(int slot, const char* fileName) {
 
   // One subset per material, in file order; each takes the texture its material names, if it loads.
   target.mesh = std::move(mesh);
-  target.subsetCount = static_cast<uint32_t>(data.materials.size());
-  target.subsetTextures.resize(data.materials.size());
-  for (size_t i = 0; i < data.materials.size(); ++i) {
-    const std::string& textureName = data.materials[i].textureFile;
+  target.subsetCount = static_cast<uint32_t>(parsed.materialTextures.size());
+  target.subsetTextures.resize(parsed.materialTextures.size());
+  for (size_t i = 0; i < parsed.materialTextures.size(); ++i) {
+    const std::string& textureName = parsed.materialTextures[i];
     if (textureName.empty()) continue;
     std::string texturePath, textureError;
     if (!ResolveDataPath(textureName.c_str(), &texturePath) ||
-        !CreateTextureFromFile(device_, texturePath, &target.subsetTextures[i], &textureError))
+        !CreateTexture(device_, ReadPicture(texturePath), &target.subsetTextures[i], &textureError))
       target.subsetTextures[i].reset();
   }
 }

@@ -4,10 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <utility>
 #include <vector>
+
+#include "platform/memory/zeroed_storage.h"
 
 class Toolkit;
 
@@ -41,34 +40,9 @@ struct Particle {
 
 constexpr int kParticles = 600000;
 
-// The table's storage: memory the system hands over zeroed (a large calloc maps fresh pages), with
-// particles left as that memory holds them, all bits zero, which is Particle{}. The 36 MB table then
-// costs no writes at start-up; only the particles the show moves are ever touched.
-template <typename T>
-struct ZeroedStorage {
-  using value_type = T;
-  ZeroedStorage() = default;
-  template <typename U>
-  ZeroedStorage(const ZeroedStorage<U>&) {}
-  T* allocate(size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) std::abort();  // out of memory: nothing in the show recovers from that
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t) { std::free(p); }
-  // Made without arguments: left as allocated (zero).
-  template <typename U>
-  void construct(U*) {}
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-  template <typename U>
-  bool operator==(const ZeroedStorage<U>&) const {
-    return true;
-  }
-};
-using ParticleTable = std::vector<Particle, ZeroedStorage<Particle>>;
+// The table starts as zero bits, which is Particle{}: the 36 MB table costs no writes at start-up, and
+// only the particles the show moves are ever touched.
+using ParticleTable = mem::ZeroedVector<Particle>;
 
 class Rain {
  public:

@@ -12,6 +12,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_state.h"
+#include "platform/memory/zeroed_storage.h"
 
 namespace gpu {
 
@@ -88,7 +89,7 @@ class VertexBufferBase : public VertexBuffer {
   std::shared_ptr<DeviceLink> link_;
 
  private:
-  std::vector<uint8_t> data_;
+  mem::ZeroedVector<uint8_t> data_;  // starts zero without a write: the show's batch holds 19 MB
   uint32_t fvf_;
   uint32_t dirtyBegin_ = 0, dirtyEnd_ = 0;
   uint32_t lockBegin_ = 0, lockEnd_ = 0;

@@ -75,7 +75,7 @@ HRESULT TextureBase::UnlockRect(uint32_t level) {
 // ---- vertex buffers ----
 
 VertexBufferBase::VertexBufferBase(std::shared_ptr<DeviceLink> link, uint32_t size, uint32_t fvf)
-    : link_(std::move(link)), data_(size, 0), fvf_(fvf) {}
+    : link_(std::move(link)), data_(size), fvf_(fvf) {}
 
 VertexBufferBase::~VertexBufferBase() {
   if (link_ && link_->core) link_->core->ForgetVertexBuffer(this);

@@ -1,0 +1,99 @@
+#include "assets/file_prefetch.h"
+
+#include <utility>
+
+#include "assets/asset_store.h"
+#include "assets/show_files.h"
+
+FilePrefetch::FilePrefetch(std::string dataDir) : dataDir_(std::move(dataDir)) {
+#ifdef __EMSCRIPTEN__
+  finished_ = true;  // no threads in the browser build: everything is read where it is asked for
+#else
+  worker_ = std::thread([this] { Run(); });
+#endif
+}
+
+FilePrefetch::~FilePrefetch() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void FilePrefetch::Run() {
+  using namespace show_files;
+  auto picture = [this](const char* name) {
+    Result r;
+    if (!ResolveShowFile(dataDir_, name, &r.path)) return true;  // the store refuses the name itself
+    r.picture = DecodePicture(r.path);
+    return Publish(std::move(r));
+  };
+  auto mesh = [this, &picture](const char* name) {
+    Result r;
+    r.isMesh = true;
+    if (!ResolveShowFile(dataDir_, name, &r.path)) return true;
+    r.mesh = ParseMeshFile(r.path);
+    const std::vector<std::string> textures = r.mesh.ok ? r.mesh.materialTextures : std::vector<std::string>{};
+    if (!Publish(std::move(r))) return false;
+    for (const std::string& texture : textures) {
+      if (!texture.empty() && !picture(texture.c_str())) return false;
+    }
+    return true;
+  };
+
+  bool going = picture(kLoadingPicture.name);
+  for (const SlotFile& m : kMeshFiles) going = going && mesh(m.name);
+  for (const SlotFile& t : kTextureFiles) going = going && picture(t.name);
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = true;
+  changed_.notify_all();
+}
+
+bool FilePrefetch::Publish(Result result) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return stopping_ || ready_.size() < kMaxReady; });
+  if (stopping_) return false;
+  ready_.push_back(std::move(result));
+  changed_.notify_all();
+  return true;
+}
+
+bool FilePrefetch::Take(bool isMesh, const std::string& path, Result* out) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    for (size_t i = 0; i < ready_.size(); ++i) {
+      if (ready_[i].isMesh != isMesh || ready_[i].path != path) continue;
+      *out = std::move(ready_[i]);
+      ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      ++taken_;
+      changed_.notify_all();
+      return true;
+    }
+    // Not among the results yet: wait only while the worker can still make it (when its results are
+    // full and none is this one, the loading sequence has left the worker's order).
+    if (finished_ || stopping_ || ready_.size() >= kMaxReady) return false;
+    changed_.wait(lock);
+  }
+}
+
+bool FilePrefetch::TakePicture(const std::string& path, DecodedPicture* out) {
+  Result r;
+  if (!Take(false, path, &r)) return false;
+  *out = std::move(r.picture);
+  return true;
+}
+
+bool FilePrefetch::TakeMesh(const std::string& path, ParsedMesh* out) {
+  Result r;
+  if (!Take(true, path, &r)) return false;
+  *out = std::move(r.mesh);
+  return true;
+}
+
+int FilePrefetch::Taken() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return taken_;
+}
