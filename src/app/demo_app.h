@@ -76,13 +76,14 @@
 
 #include "assets/asset_store.h"
 #include "assets/camera.h"
-#include "assets/file_prefetch.h"
 #include "assets/show_clock.h"
 #include "platform/gpu/device.h"
 #include "render/toolkit.h"
 #include "show/show.h"
 
 // What the show needs from the machine it runs on; filled by main() or by a test.
+class FilePrefetch;  // assets/file_prefetch.h
+
 struct ShowEnvironment {
   std::string dataDir = ".";  // where the show's relative file names are looked up
   // Every directory looked at for the data, for the summary line when none of the files is found.

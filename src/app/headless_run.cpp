@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "assets/file_prefetch.h"
 #include "platform/file/output_file.h"
 #include "platform/font/glyph_rasterizer.h"
 #include "platform/gpu/egl_headless.h"

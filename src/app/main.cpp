@@ -8,6 +8,7 @@
 #include "app/demo_app.h"
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "assets/file_prefetch.h"
 #include "platform/window/window.h"
 
 #ifndef BRINDLE_VERSION

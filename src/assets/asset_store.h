@@ -16,6 +16,7 @@
 
 class FilePrefetch;
 struct DecodedPicture;
+struct ParsedMesh;
 
 // Maps a show file name ('\' separators) to a path under `dataDir`; false when the name could reach
 // outside it (absolute, a drive letter, a ".." component).
@@ -83,7 +84,9 @@ class AssetStore {
   const std::string& DataDir() const { return dataDir_; }
 
  private:
+  // The file from the read-ahead when it has it, else read here.
   DecodedPicture ReadPicture(const std::string& path);
+  ParsedMesh ReadMesh(const std::string& path);
 
   gpu::Device& device_;
   std::shared_ptr<FilePrefetch> prefetch_;

@@ -154,6 +154,12 @@ DecodedPicture AssetStore::ReadPicture(const std::string& path) {
   return DecodePicture(path);
 }
 
+ParsedMesh AssetStore::ReadMesh(const std::string& path) {
+  ParsedMesh mesh;
+  if (prefetch_ && prefetch_->TakeMesh(path, &mesh)) return mesh;
+  return ParseMeshFile(path);
+}
+
 void AssetStore::LoadTexture(const char* fileName, int slot) {
   ++filesTried_;
   if (slot < 0 || slot >= kTextureSlots) {
@@ -186,7 +192,7 @@ void AssetStore::LoadMesh(int slot, const char* fileName) {
   if (!ResolveDataPath(fileName, &path)) {
     error = "name outside the data directory";
   } else {
-    if (!prefetch_ || !prefetch_->TakeMesh(path, &parsed)) parsed = ParseMeshFile(path);
+    parsed = ReadMesh(path);
     if (!parsed.ok) {
       error = parsed.error;
     } else if (device_.CreateMesh(parsed.geometry, &mesh) < 0 || !mesh) {

@@ -27,7 +27,7 @@ struct Snapshot {
   std::vector<std::string> textures;  // per slot: "" or "WxH/levels/sum"
   std::vector<std::string> meshes;    // per slot: "" or subset count and which subsets have textures
   std::vector<std::string> missing;
-  std::vector<std::string> problems;
+  std::string problems;  // what the store says on stderr
 };
 
 std::string Describe(gpu::Texture* t) {
@@ -71,8 +71,7 @@ Snapshot LoadAll(const std::string& dir, bool prefetch, int* taken = nullptr) {
   for (const char* name : store.MissingFiles()) s.missing.push_back(name);
   testing::internal::CaptureStderr();
   store.ReportLoadProblems(true);
-  const std::string said = testing::internal::GetCapturedStderr();
-  s.problems.push_back(said);
+  s.problems = testing::internal::GetCapturedStderr();
   return s;
 }
 
