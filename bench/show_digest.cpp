@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,85 +22,11 @@
 #include "app/headless_run.h"
 #include "platform/gpu/device.h"
 #include "platform/math/crt_random.h"
+#include "support/frame_digest.h"
 
 namespace {
 
 constexpr int32_t kEndMs = 203070;
-
-// 64-bit FNV-1a.
-class Digest {
- public:
-  void Add(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) {
-      hash_ ^= p[i];
-      hash_ *= 0x100000001b3ull;
-    }
-  }
-  template <typename T>
-  void AddValue(const T& v) {
-    Add(&v, sizeof v);
-  }
-  uint64_t Value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
-// A texture is known by its size, format and level-0 texels, not by its address.
-class TextureNames {
- public:
-  uint64_t Of(const gpu::Texture* texture) {
-    if (texture == nullptr) return 0;
-    auto it = known_.find(texture);
-    if (it != known_.end()) return it->second;
-    auto* t = const_cast<gpu::Texture*>(texture);
-    Digest d;
-    d.AddValue(t->Width());
-    d.AddValue(t->Height());
-    d.AddValue(t->Levels());
-    d.AddValue(static_cast<uint32_t>(t->GetFormat()));
-    gpu::LockedRect locked;
-    if (t->LockRect(0, &locked) == gpu::S_OK && locked.pBits != nullptr) {
-      d.Add(locked.pBits, static_cast<size_t>(locked.Pitch) * t->Height());
-      t->UnlockRect(0);
-    }
-    known_[texture] = d.Value();
-    return d.Value();
-  }
-
- private:
-  std::map<const gpu::Texture*, uint64_t> known_;
-};
-
-uint64_t DigestRecords(const std::vector<gpu::DrawRecord>& records, TextureNames& names) {
-  Digest d;
-  for (const gpu::DrawRecord& r : records) {
-    d.AddValue(static_cast<uint32_t>(r.type));
-    d.AddValue(r.fvf);
-    d.AddValue(r.primitiveCount);
-    d.AddValue(names.Of(r.texture));
-    d.Add(r.world.m, sizeof r.world.m);
-    d.Add(r.view.m, sizeof r.view.m);
-    d.Add(r.projection.m, sizeof r.projection.m);
-    const gpu::Material& m = r.material;
-    for (const gpu::ColorValue* c : {&m.Diffuse, &m.Ambient, &m.Specular, &m.Emissive}) {
-      d.AddValue(c->r);
-      d.AddValue(c->g);
-      d.AddValue(c->b);
-      d.AddValue(c->a);
-    }
-    d.AddValue(m.Power);
-    d.Add(r.renderStates.data(), r.renderStates.size() * sizeof(uint32_t));
-  }
-  return d.Value();
-}
-
-uint64_t DigestFrame(const std::vector<uint8_t>& rgb) {
-  Digest d;
-  d.Add(rgb.data(), rgb.size());
-  return d.Value();
-}
 
 // The frame times: the frame grid at fps from 0, then the end time itself.
 std::vector<int32_t> FrameTimes(int fps) {
@@ -138,12 +63,12 @@ bool RunNull(const std::string& dataDir, int fps, const std::vector<int32_t>& ti
   std::string error;
   if (!show.Open(Environment(dataDir), fps, &error, HeadlessDevice::kNull)) return false;
   gpu::Device& device = show.Device();
-  TextureNames names;
+  digest::TextureNames names;
   auto record = [&](FrameLine& line) {
     const std::vector<gpu::DrawRecord> records = device.TakeDrawRecords();
     line.random = m3d::SharedRandom().State();
     line.draws = records.size();
-    line.null = DigestRecords(records, names);
+    line.null = digest::OfRecords(records, names);
   };
   record(lines[0]);
   for (size_t i = 0; i < times.size(); ++i) {
@@ -160,11 +85,11 @@ bool RunGl(const std::string& dataDir, int fps, const std::vector<int32_t>& time
   m3d::SharedRandom().SetState(1);
   HeadlessShow show;
   if (!show.Open(Environment(dataDir), fps, error)) return false;
-  lines[0].gl = DigestFrame(show.Frame());
+  lines[0].gl = digest::OfPicture(show.Frame());
   lines[0].glRandom = m3d::SharedRandom().State();
   for (size_t i = 0; i < times.size(); ++i) {
     show.RenderFrameAt(times[i]);
-    lines[1 + i].gl = DigestFrame(show.Frame());
+    lines[1 + i].gl = digest::OfPicture(show.Frame());
     lines[1 + i].glRandom = m3d::SharedRandom().State();
     if (i % 200 == 0) std::fprintf(stderr, "\rshow_digest: OpenGL frame %zu/%zu", i, times.size());
   }

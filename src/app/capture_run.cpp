@@ -64,19 +64,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   if (!show.Open(env, request.fps, error, HeadlessDevice::kOpenGl, request.frame)) return CaptureOutcome::kFailed;
   gpu::Device& device = show.Device();
 
-  // Warm-up: the frames on the show's own grid from its start to just before the first kept one.
   const int64_t total = report->framesToWrite;
-  const int32_t start = env.startMs;
-  const int64_t warmUpFrames = CaptureFrameCount(start, request.fromMs, request.fps);
-  {
-    int64_t drawn = 0;
-    while (drawn < warmUpFrames) {
-      if (stopped()) return CaptureOutcome::kStopped;
-      show.RenderFrameAt(CaptureFrameTime(start, drawn, request.fps));
-      ++drawn;
-      if (progress) progress(drawn, warmUpFrames, true);
-    }
-  }
 
   const auto loopStart = Clock::now();
   // Collects the oldest queued copy into a buffer of the writer and hands it over.
@@ -96,7 +84,19 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   for (int64_t i = 0; i < total; ++i) {
     if (stopped()) return CaptureOutcome::kStopped;  // the writer removes its temporary file
     auto t = Clock::now();
-    show.RenderFrameAt(CaptureFrameTime(request.fromMs, i, request.fps));
+    if (i == 0) {
+      // The first frame is the whole show's frame there, reached by an exact seek (its warm-up); the
+      // frames after it follow on the capture's grid.
+      const auto warmUp = [&](int64_t done, int64_t all) {
+        if (progress) progress(done, all, true);
+      };
+      if (!show.SeekTo(request.fromMs, warmUp)) {
+        *error = "the first frame could not be reached";
+        return CaptureOutcome::kFailed;
+      }
+    } else {
+      show.RenderFrameAt(CaptureFrameTime(request.fromMs, i, request.fps));
+    }
     report->renderSeconds += Since(t);
     t = Clock::now();
     const bool queued = device.QueueFrameCopy();

@@ -9,6 +9,8 @@
 //
 //   Start-up, frame, shut-down (app/)
 //     InitDevice, InitShow, CreateDeviceObjects, RenderFrame, Shutdown   app/startup.cpp: DemoApp
+//     the show's state as a value (Checkpoint)                           app/checkpoint.cpp: DemoApp
+//     reaching any frame exactly (checkpoints kept, frames stepped)      app/show_seeker.h: ShowSeeker
 //       (CreateDeviceObjects: the toolkit's objects, then the scenes' randomPoints and tuning)
 //     LoadShow, DrawLoadingScreen, StartSoundtrack, StopSoundtrack      app/loading.cpp: DemoApp
 //     the window and its message loop                                    app/main.cpp, platform/window/
@@ -112,8 +114,8 @@ class DemoApp {
   // The toolkit's device objects, then the scenes' start-up state. False when the toolkit's buffers
   // could not be made.
   bool CreateDeviceObjects();
-  // One frame at the clock's show time.
-  void RenderFrame();
+  // One frame at `showTimeMs`: the loop's owner reads its clock once per frame and passes the time.
+  void RenderFrame(int32_t showTimeMs);
   void Shutdown();
   bool QuitRequested() const { return quitRequested_; }
 
@@ -124,7 +126,25 @@ class DemoApp {
   void StartSoundtrack(const char* path);
   void StopSoundtrack();
 
+  // --- the show's state as a value (app/checkpoint.cpp) ---
+  // Everything one frame leaves to the next: the scenes' state, the shared random sequence, the
+  // toolkit's and the device's state and, when asked for, the picture.
+  struct Checkpoint {
+    uint32_t randomState = 0;
+    Toolkit::Checkpoint toolkit;
+    Show::Checkpoint show;
+    std::unique_ptr<gpu::DeviceCheckpoint> device;
+    bool HasPicture() const { return device && device->HasPicture(); }
+    size_t Bytes() const { return sizeof(Checkpoint) + show.Bytes() + (device ? device->Bytes() : 0); }
+  };
+  // Between frames only. Null when it cannot be made now (see Device::SaveCheckpoint). `previous`: an
+  // earlier checkpoint whose unchanged pages are shared.
+  std::unique_ptr<Checkpoint> SaveCheckpoint(bool withPicture, const Checkpoint* previous);
+  // False (nothing changed) when the device refuses it.
+  bool RestoreCheckpoint(const Checkpoint& checkpoint);
+
   // --- the parts, for headless runs and tests ---
+  gpu::Device& Device() { return device_; }
   AssetStore& Assets() { return assets_; }
   const AssetStore& Assets() const { return assets_; }
   const CameraPath& Path() const { return cameraPath_; }

@@ -48,19 +48,26 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
     *error = "the device could not make the show's vertex buffers";
     return false;
   }
+  ShowSeeker::Options seek;
+  seek.fps = fps;
+  seeker_ = std::make_unique<ShowSeeker>(*app_, seek);
+  seeker_->Begin();  // without it seeks only go forwards
   return true;
 }
 
 void HeadlessShow::RunTo(int32_t ms) {
-  for (int32_t t = 0; steps_.Next(ms, &t);) {
-    clock_.Set(t);
-    app_->RenderFrame();
-  }
+  for (int32_t t = 0; steps_.Next(ms, &t);) RenderFrameAt(t);
 }
 
 void HeadlessShow::RenderFrameAt(int32_t ms) {
   clock_.Set(ms);
-  app_->RenderFrame();
+  app_->RenderFrame(ms);
+  seeker_->Forget();
+}
+
+bool HeadlessShow::SeekTo(int32_t ms, const ShowSeeker::Progress& progress) {
+  clock_.Set(ms);
+  return seeker_->SeekTo(ms, progress);
 }
 
 std::vector<uint8_t> HeadlessShow::Frame() { return device_->ReadFrame(); }
@@ -184,10 +191,18 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
   fontr::GlyphRasterizer labelFont;
   const bool haveFont = !sheetTimes.empty() && labelFont.Open("Arial", 14, true, false);
 
+  // Each frame is reached by an exact seek: the frame the whole show draws at that time, whatever the
+  // other times asked for. A line on stderr says how far the one being rendered has come.
   int done = 0;
   for (int32_t t : times) {
-    if (t < show.Now()) continue;
-    show.RunTo(t);
+    const auto progress = [&](int64_t stepped, int64_t total) {
+      std::fprintf(stderr, "\rbrindle: frame %d/%zu (show time %d ms): %3d%%", done + 1, times.size(), t,
+                   static_cast<int>(total > 0 ? stepped * 100 / total : 100));
+    };
+    if (!show.SeekTo(t, progress)) {
+      std::fprintf(stderr, "\nbrindle: the frame at %d ms could not be reached\n", t);
+      return 1;
+    }
     const std::vector<uint8_t> frame = show.Frame();
     if (shotSet.count(t) != 0) {
       const std::string path = outDir + "/" + std::to_string(t) + ".png";
@@ -200,7 +215,6 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     if (it != sheetTimes.end() && frame.size() == static_cast<size_t>(gpu::kFrameWidth) * gpu::kFrameHeight * 3)
       PasteTile(sheet, sheetW, frame, static_cast<int>(it - sheetTimes.begin()), t, haveFont ? &labelFont : nullptr);
     ++done;
-    std::fprintf(stderr, "\rbrindle: %d/%zu frames rendered (show time %d ms)", done, times.size(), t);
   }
   if (!times.empty()) std::fprintf(stderr, "\n");
   if (!contactSheet.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/demo_app.h"
+#include "app/show_seeker.h"
 #include "app/virtual_steps.h"
 
 class HeadlessGl;
@@ -26,10 +27,15 @@ class HeadlessShow {
   bool Open(ShowEnvironment env, int fps, std::string* error, HeadlessDevice kind = HeadlessDevice::kOpenGl,
             const gpu::FrameDesc& frame = gpu::FrameDesc{});
   // Renders frames on the virtual clock at the frame rate, from the current time up to `ms`, the last
-  // frame exactly at `ms` (frame-dependent effects evolve as they would at that rate).
+  // frame exactly at `ms` (frame-dependent effects evolve as they would at that rate): a show started
+  // at env.startMs.
   void RunTo(int32_t ms);
   // Renders one frame at exactly `ms` without the frames before it.
   void RenderFrameAt(int32_t ms);
+  // Renders the frame at `ms` exactly as the whole show from 0 at the frame rate draws it, whatever was
+  // drawn before (see ShowSeeker). False when it cannot be reached.
+  bool SeekTo(int32_t ms, const ShowSeeker::Progress& progress = nullptr);
+  ShowSeeker& Seeker() { return *seeker_; }
   // The frame last rendered: RGB, top row first, the device's frame size.
   std::vector<uint8_t> Frame();
   int32_t Now() const { return clock_.Now(); }
@@ -42,6 +48,7 @@ class HeadlessShow {
   VirtualClock clock_;
   std::unique_ptr<DemoApp> app_;
   VirtualSteps steps_{0, 60};
+  std::unique_ptr<ShowSeeker> seeker_;
 };
 
 // Writes 8-bit RGB pixels (top row first) as a PNG, through a temporary file and a rename.

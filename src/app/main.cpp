@@ -67,7 +67,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
     while (!window.QuitReceived()) {
       if (window.PumpOne()) continue;
       if (app.QuitRequested()) break;  // the last frame of the show was presented on the previous pass
-      app.RenderFrame();
+      app.RenderFrame(clock->GetShowTime());  // the clock is read once per frame
     }
   } else {
     std::fprintf(stderr, "brindle: the OpenGL device could not make the show's vertex buffers\n");

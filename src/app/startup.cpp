@@ -28,10 +28,10 @@ bool DemoApp::CreateDeviceObjects() {
   return made;
 }
 
-void DemoApp::RenderFrame() {
+void DemoApp::RenderFrame(int32_t showTimeMs) {
   device_.BeginScene();
-  // The clock is read once per frame: every scene of the frame sees the same show time.
-  if (show_.RenderShow(clock_.GetShowTime())) quitRequested_ = true;
+  // Every scene of the frame sees the same show time.
+  if (show_.RenderShow(showTimeMs)) quitRequested_ = true;
   device_.EndScene();
   device_.Present();
 }

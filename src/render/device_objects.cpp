@@ -68,3 +68,19 @@ void Toolkit::ReleaseDeviceObjects() {
   quadVertexBuffer_.reset();
   screenQuadBuffer_.reset();
 }
+
+bool Toolkit::SaveCheckpoint(Checkpoint* out) const {
+  if (batch_.Filling()) return false;
+  out->material = material_;
+  out->freeCameraPosition = freeCameraPosition_;
+  out->freeCameraAngles = freeCameraAngles_;
+  out->batchVertexCount = batch_.VertexCount();
+  return true;
+}
+
+void Toolkit::RestoreCheckpoint(const Checkpoint& checkpoint) {
+  material_ = checkpoint.material;
+  freeCameraPosition_ = checkpoint.freeCameraPosition;
+  freeCameraAngles_ = checkpoint.freeCameraAngles;
+  batch_.RestoreCount(checkpoint.batchVertexCount);
+}

@@ -103,6 +103,17 @@ class Toolkit {
   // Sets the view from the free camera and returns where it stands.
   [[nodiscard]] m3d::Vec3 ApplyFreeCamera();
 
+  // --- what drawing leaves from one frame to the next, as a value (render/device_objects.cpp) ---
+  // The material last set, the free camera and the batch's count; the device keeps the rest. Saving
+  // fails (false) while the batch is being filled.
+  struct Checkpoint {
+    gpu::Material material;
+    m3d::Vec3 freeCameraPosition, freeCameraAngles;
+    int batchVertexCount = 0;
+  };
+  bool SaveCheckpoint(Checkpoint* out) const;
+  void RestoreCheckpoint(const Checkpoint& checkpoint);
+
   // --- what tests and start-up look at ---
   gpu::Device& Device() { return device_; }
   gpu::VertexBuffer* QuadBuffer() const { return quadVertexBuffer_.get(); }

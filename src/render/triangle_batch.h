@@ -40,6 +40,10 @@ class TriangleBatch {
   void Draw(gpu::Texture* texture);
 
   int VertexCount() const { return batchVertexCount; }
+  // Whether appends are waiting for their draw (the buffer is then locked).
+  bool Filling() const { return batchWrite != nullptr; }
+  // Puts back the count of a batch that was not being filled.
+  void RestoreCount(int vertices) { batchVertexCount = vertices; }
   gpu::VertexBuffer* Buffer() const { return batchVertexBuffer.get(); }
 
  private:

@@ -9,6 +9,20 @@ ParticleTable& Rain::Table() {
   return particles;
 }
 
+mem::PagedCopy Rain::CopyTable(const mem::PagedCopy* previous) const {
+  return mem::PagedCopy::Of(reinterpret_cast<const uint8_t*>(particles.data()), particles.size() * sizeof(Particle),
+                            previous);
+}
+
+void Rain::RestoreTable(const mem::PagedCopy& copy) {
+  if (copy.Size() == 0) {
+    particles = ParticleTable();
+    return;
+  }
+  ParticleTable& table = Table();
+  copy.WriteTo(reinterpret_cast<uint8_t*>(table.data()), table.size() * sizeof(Particle));
+}
+
 void Rain::SpawnParticles(int first, int count, float centreX, float topY, float centreZ, float extentX,
                           float extentZ, float floorY, float size, float fallSpeed) {
   if (count <= 0) return;

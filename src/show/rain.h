@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory/paged_copy.h"
 #include "platform/memory/zeroed_storage.h"
 
 class Toolkit;
@@ -56,6 +57,10 @@ class Rain {
 
   // The table: kParticles particles, all zero until spawned (empty until its first use).
   const ParticleTable& Particles() const { return particles; }
+  // The table as a value (pages equal to `previous` shared) and put back; an empty copy is the table
+  // before its first use.
+  mem::PagedCopy CopyTable(const mem::PagedCopy* previous) const;
+  void RestoreTable(const mem::PagedCopy& copy);
   // Particle i of the table, for tests that place one by hand.
   Particle& ParticleAt(int i) { return Table()[static_cast<size_t>(i)]; }
 

@@ -19,6 +19,26 @@ void Show::SpawnLoadingParticles() {
   state_.rain.SpawnParticles(0, 20000, 0, 1000, 0, 1000, 1000, 0, 1.5f, 0.02f);
 }
 
+Show::Checkpoint Show::SaveCheckpoint(const Checkpoint* previous) const {
+  Checkpoint cp;
+  cp.flakes = state_.flakes;
+  cp.ringTrail = state_.ringTrail;
+  cp.carExplosion = state_.carExplosion;
+  cp.rain = state_.rain.CopyTable(previous != nullptr ? &previous->rain : nullptr);
+  cp.tuning = state_.tuning;
+  cp.cameraPosition = state_.cameraPosition;
+  return cp;
+}
+
+void Show::RestoreCheckpoint(const Checkpoint& cp) {
+  state_.flakes = cp.flakes;
+  state_.ringTrail = cp.ringTrail;
+  state_.carExplosion = cp.carExplosion;
+  state_.rain.RestoreTable(cp.rain);
+  state_.tuning = cp.tuning;
+  state_.cameraPosition = cp.cameraPosition;
+}
+
 bool Show::RenderShow(int32_t showTimeMs) {
   Toolkit& tk = toolkit_;
   tk.SetProjection(60.0f);

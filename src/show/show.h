@@ -24,6 +24,23 @@ class Show {
   // frame is still completed and presented, and the caller ends the loop after it.
   bool RenderShow(int32_t showTimeMs);
 
+  // What the scenes keep from one frame to the next, as a value. The flag's grid is left out: it is
+  // scratch that every call writes whole before reading it.
+  struct Checkpoint {
+    Flakes flakes;
+    RingTrail ringTrail;
+    CarExplosion carExplosion;
+    mem::PagedCopy rain;
+    Tuning tuning{};
+    m3d::Vec3 cameraPosition;
+    size_t Bytes() const {
+      return sizeof(Checkpoint) + flakes.randomPoints.size() * sizeof(RandomPoint) + rain.OwnBytes();
+    }
+  };
+  // `previous`: an earlier checkpoint whose pages of the rain's table may be shared.
+  Checkpoint SaveCheckpoint(const Checkpoint* previous) const;
+  void RestoreCheckpoint(const Checkpoint& checkpoint);
+
   ShowState& State() { return state_; }
 
  private:

@@ -39,7 +39,7 @@ constexpr int kShotFramesPerSlice = 8;        // frames rendered before the page
 enum class Stage { kDownloading, kLoading, kWaitingForStart, kPlaying, kShots, kStopped };
 
 // The show clock as the frames read it, with the show times of the first and the last frame drawn (-1
-// before the first), for the page's tests. DemoApp reads its clock once per frame and only in a frame
+// before the first), for the page's tests. The page reads it once per frame and only for a frame
 // of the show (the loading frames read none), so these are the frames since the start gesture.
 class FrameTimes final : public ShowClock {
  public:
@@ -157,7 +157,7 @@ bool WebShow::Frame() {
         Stop();
         return false;
       }
-      app_->RenderFrame();
+      app_->RenderFrame(frameTimes_->GetShowTime());  // the clock is read once per frame
       return true;
     case Stage::kShots:
       RenderShots();
@@ -290,7 +290,7 @@ void WebShow::RenderShots() {
       return;
     }
     virtualClock_.Set(t);
-    app_->RenderFrame();
+    app_->RenderFrame(frameTimes_->GetShowTime());
     ++framesSinceShot_;
   }
   web::RunSoon([this] { RenderShots(); });

@@ -12,6 +12,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_state.h"
+#include "platform/memory/paged_copy.h"
 #include "platform/memory/zeroed_storage.h"
 
 namespace gpu {
@@ -84,6 +85,13 @@ class VertexBufferBase : public VertexBuffer {
   // the dirty range (a copy from its middle leaves it whole, which is safe).
   void MarkClean(uint32_t begin, uint32_t end);
   void MarkAllDirty();
+  bool Locked() const { return lockCount_ != 0; }
+  // The contents as a value, pages equal to `previous` shared; and put back (false while locked, or for
+  // a copy of another size), all of it to be uploaded again.
+  mem::PagedCopy CopyContents(const mem::PagedCopy* previous) const {
+    return mem::PagedCopy::Of(data_.data(), data_.size(), previous);
+  }
+  bool RestoreContents(const mem::PagedCopy& copy);
 
  protected:
   std::shared_ptr<DeviceLink> link_;
@@ -139,6 +147,13 @@ struct DrawCall {
   uint32_t firstIndex = 0;
 };
 
+// A copy of the frame's storage, colour and depth of every sample, made by a backend for a checkpoint.
+class FramePicture {
+ public:
+  virtual ~FramePicture() = default;
+  virtual size_t Bytes() const = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -162,6 +177,10 @@ class Backend {
   virtual void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) = 0;
   virtual void Present() = 0;
   virtual std::vector<uint8_t> ReadFrame() = 0;
+  // Copies the frame's storage as it stands, every held draw carried out first; null when it cannot.
+  virtual std::unique_ptr<FramePicture> SavePicture() = 0;
+  // Puts a copy made by SavePicture of a frame of the same description back; false when it cannot.
+  virtual bool RestorePicture(const FramePicture& picture) = 0;
   // Frame copies without waiting (see Device::QueueFrameCopy); none by default.
   virtual bool QueueFrameCopy() { return false; }
   virtual bool TakeFrameCopy(uint8_t* out, size_t bytes) { return false; }

@@ -326,6 +326,18 @@ struct DrawRecord {
   std::vector<uint32_t> renderStates;  // snapshot of the render-state table
 };
 
+// What a device carries from one frame to the next, saved as one value (Device::SaveCheckpoint): every
+// state, the state blocks, the contents of the vertex buffers and, when asked for, the picture. Only the
+// device that made it can put it back.
+class DeviceCheckpoint {
+ public:
+  virtual ~DeviceCheckpoint() = default;
+  // Whether the picture (colour and depth of every sample) is in it.
+  virtual bool HasPicture() const = 0;
+  // Memory it holds that no earlier checkpoint shares, in bytes.
+  virtual size_t Bytes() const = 0;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -399,6 +411,28 @@ class Device {
   virtual bool QueueFrameCopy() { return false; }
   virtual bool TakeFrameCopy(uint8_t* out, size_t bytes) { return false; }
   virtual uint32_t FrameCopiesQueued() const { return 0; }
+  // --- the device's state as a value, for reaching any frame of a run exactly ---
+  // With rasterising off, draws, clears and presents are checked and change what they change besides
+  // the picture (nothing: the states and buffers they read were set before), but the picture is left as
+  // it was and becomes stale. On by default.
+  virtual void SetRasterizing(bool on) {}
+  // Whether the picture is what the calls so far have drawn: false from the first call skipped with
+  // rasterising off until a fresh clear (below) is rasterised.
+  virtual bool PictureCurrent() const { return true; }
+  // Whether the frame last presented cleared colour and depth over every pixel drawn since the frame was
+  // made (a fresh clear): its picture then depends on nothing drawn before it.
+  virtual bool LastFrameFresh() const { return false; }
+  // Saves the checkpoint; with `withPicture` the picture too, which must then be current. Pages of the
+  // buffers equal to those of `previous` (an earlier checkpoint of this device) are shared with it. Null
+  // when it cannot be made: a buffer locked, a state block being recorded, a picture asked for that is
+  // stale or cannot be copied.
+  virtual std::unique_ptr<DeviceCheckpoint> SaveCheckpoint(bool withPicture, const DeviceCheckpoint* previous) {
+    return nullptr;
+  }
+  // Puts a checkpoint of this device back. Without a picture in it the picture is left as it is and is
+  // stale. E_FAIL (nothing changed) for a checkpoint of another device or frame.
+  virtual HRESULT RestoreCheckpoint(const DeviceCheckpoint& checkpoint) { return E_FAIL; }
+
   virtual const DrawStats& Stats() const = 0;
   // Draws recorded since the last call (null backend only; the GL backend returns none).
   virtual std::vector<DrawRecord> TakeDrawRecords() = 0;

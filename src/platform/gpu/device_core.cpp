@@ -303,6 +303,8 @@ void DeviceCore::ForgetTexture(const Texture* texture) {
 
 void DeviceCore::ForgetVertexBuffer(const VertexBuffer* vb) {
   backend_->ResourceGone();
+  buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(), [vb](const BufferEntry& b) { return b.buffer == vb; }),
+                 buffers_.end());
   if (state_.streamSource == vb) state_.streamSource = nullptr;
   auto forget = [vb](StateBlock& b) {
     if (b.values.streamSource == vb) b.values.streamSource = nullptr;
@@ -363,10 +365,27 @@ void DeviceCore::Draw(const DrawCall& call) {
       state_.rs(RS_FOGVERTEXMODE) != FOG_NONE) {
     Report("vertex fog on pre-transformed vertices (drawn unfogged)");
   }
+  const Viewport& vp = state_.viewport;  // bounds every pixel the draw writes
+  Touch({vp.X, vp.Y, vp.Width, vp.Height});
+  if (!rasterizing_) {
+    pictureCurrent_ = false;
+    return;  // the groups stay dirty for the next draw that is carried out
+  }
   ++stats_.drawCalls;
   stats_.primitives += call.primitiveCount;
   backend_->Draw(call, state_, dirty_);
   dirty_ = 0;
+}
+
+void DeviceCore::Touch(const PixelRect& r) {
+  if (r.width == 0 || r.height == 0) return;
+  const uint32_t x2 = r.x + r.width, y2 = r.y + r.height;
+  if (touched_.x1 == touched_.x2) {
+    touched_ = {r.x, r.y, x2, y2};
+    return;
+  }
+  touched_ = {std::min(touched_.x1, r.x), std::min(touched_.y1, r.y), std::max(touched_.x2, x2),
+              std::max(touched_.y2, y2)};
 }
 
 HRESULT DeviceCore::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
@@ -428,12 +447,113 @@ HRESULT DeviceCore::Clear(uint32_t count, const void* rects, uint32_t flags, uin
     const auto* r = static_cast<const Rect*>(rects);
     for (uint32_t i = 0; i < count; ++i) add(r[i].x1, r[i].y1, r[i].x2, r[i].y2);  // inverted ones are empty
   }
-  if (!area.empty()) backend_->Clear(area, flags, color, std::clamp(z, 0.0f, 1.0f));
+  if (area.empty()) return S_OK;
+  for (const PixelRect& r : area) Touch(r);
+  // A clear of colour and depth over everything touched leaves a picture that depends on nothing before.
+  const bool fresh = (flags & (CLEAR_TARGET | CLEAR_ZBUFFER)) == (CLEAR_TARGET | CLEAR_ZBUFFER) &&
+                     std::any_of(area.begin(), area.end(), [&](const PixelRect& r) {
+                       return r.x <= touched_.x1 && r.y <= touched_.y1 && r.x + r.width >= touched_.x2 &&
+                              r.y + r.height >= touched_.y2;
+                     });
+  if (fresh) freshThisFrame_ = true;
+  if (!rasterizing_) {
+    pictureCurrent_ = false;
+    return S_OK;
+  }
+  backend_->Clear(area, flags, color, std::clamp(z, 0.0f, 1.0f));
+  if (fresh) pictureCurrent_ = true;
   return S_OK;
 }
 
 HRESULT DeviceCore::Present() {
-  backend_->Present();
+  lastFrameFresh_ = freshThisFrame_;
+  freshThisFrame_ = false;
+  if (rasterizing_) backend_->Present();
+  return S_OK;
+}
+
+void DeviceCore::SetRasterizing(bool on) {
+  if (on == rasterizing_) return;
+  backend_->FinishPendingDraws();
+  rasterizing_ = on;
+}
+
+// ---- checkpoints ----
+
+class DeviceCore::Checkpoint final : public DeviceCheckpoint {
+ public:
+  bool HasPicture() const override { return picture != nullptr; }
+  size_t Bytes() const override { return bytes; }
+
+  const DeviceCore* owner = nullptr;
+  FrameDesc frame;
+  DeviceState state;
+  std::vector<StateBlock> blocks;
+  struct Buffer {
+    uint64_t serial = 0;
+    mem::PagedCopy contents;
+  };
+  std::vector<Buffer> buffers;
+  std::unique_ptr<FramePicture> picture;
+  Extent touched;
+  bool freshThisFrame = false, lastFrameFresh = false;
+  size_t bytes = 0;
+};
+
+void DeviceCore::RememberVertexBuffer(VertexBufferBase* vb) { buffers_.push_back({vb, nextBufferSerial_++}); }
+
+std::unique_ptr<DeviceCheckpoint> DeviceCore::SaveCheckpoint(bool withPicture, const DeviceCheckpoint* previous) {
+  if (Recording() || (withPicture && !pictureCurrent_)) return nullptr;
+  for (const BufferEntry& b : buffers_) {
+    if (b.buffer->Locked()) return nullptr;
+  }
+  const auto* before = static_cast<const Checkpoint*>(previous);
+  if (before != nullptr && before->owner != this) before = nullptr;
+  auto cp = std::make_unique<Checkpoint>();
+  cp->owner = this;
+  cp->frame = frame_;
+  cp->state = state_;
+  for (const auto& block : blocks_) cp->blocks.push_back(*block);
+  for (const BufferEntry& b : buffers_) {
+    const mem::PagedCopy* earlier = nullptr;
+    if (before != nullptr) {
+      for (const Checkpoint::Buffer& e : before->buffers) {
+        if (e.serial == b.serial) earlier = &e.contents;
+      }
+    }
+    cp->buffers.push_back({b.serial, b.buffer->CopyContents(earlier)});
+    cp->bytes += cp->buffers.back().contents.OwnBytes();
+  }
+  if (withPicture) {
+    cp->picture = backend_->SavePicture();
+    if (!cp->picture) return nullptr;
+    cp->bytes += cp->picture->Bytes();
+  }
+  cp->touched = touched_;
+  cp->freshThisFrame = freshThisFrame_;
+  cp->lastFrameFresh = lastFrameFresh_;
+  cp->bytes += sizeof(Checkpoint) + cp->blocks.size() * sizeof(StateBlock);
+  return cp;
+}
+
+HRESULT DeviceCore::RestoreCheckpoint(const DeviceCheckpoint& checkpoint) {
+  const auto& cp = static_cast<const Checkpoint&>(checkpoint);
+  if (cp.owner != this || !(cp.frame == frame_) || Recording()) return E_FAIL;
+  backend_->FinishPendingDraws();
+  if (cp.picture && !backend_->RestorePicture(*cp.picture)) return E_FAIL;
+  for (const Checkpoint::Buffer& saved : cp.buffers) {
+    for (const BufferEntry& b : buffers_) {
+      if (b.serial == saved.serial) b.buffer->RestoreContents(saved.contents);
+    }
+  }
+  state_ = cp.state;
+  blocks_.clear();
+  for (const StateBlock& block : cp.blocks) blocks_.push_back(std::make_unique<StateBlock>(block));
+  touched_ = cp.touched;
+  freshThisFrame_ = cp.freshThisFrame;
+  lastFrameFresh_ = cp.lastFrameFresh;
+  pictureCurrent_ = cp.picture != nullptr;
+  dirty_ = kDirtyAll;
   return S_OK;
 }
 
@@ -447,6 +567,8 @@ HRESULT DeviceCore::Reset(const FrameDesc& frame) {
   frame_ = frame;
   state_.viewport = FullViewport(frame_);
   dirty_ |= kDirtyViewport;
+  touched_ = Extent{};
+  pictureCurrent_ = true;
   return S_OK;
 }
 

@@ -69,6 +69,11 @@ class DeviceCore final : public Device {
   bool QueueFrameCopy() override { return backend_->QueueFrameCopy(); }
   bool TakeFrameCopy(uint8_t* out, size_t bytes) override { return backend_->TakeFrameCopy(out, bytes); }
   uint32_t FrameCopiesQueued() const override { return backend_->FrameCopiesQueued(); }
+  void SetRasterizing(bool on) override;
+  bool PictureCurrent() const override { return pictureCurrent_; }
+  bool LastFrameFresh() const override { return lastFrameFresh_; }
+  std::unique_ptr<DeviceCheckpoint> SaveCheckpoint(bool withPicture, const DeviceCheckpoint* previous) override;
+  HRESULT RestoreCheckpoint(const DeviceCheckpoint& checkpoint) override;
   const DrawStats& Stats() const override { return stats_; }
   std::vector<DrawRecord> TakeDrawRecords() override;
   std::vector<std::string> UnsupportedStatesSeen() const override { return unsupported_; }
@@ -77,6 +82,7 @@ class DeviceCore final : public Device {
   HRESULT DrawMeshSubset(MeshBase& mesh, uint32_t subset);
   void ForgetTexture(const Texture* texture);
   void ForgetVertexBuffer(const VertexBuffer* vb);
+  void RememberVertexBuffer(VertexBufferBase* vb);
   void ForgetMesh(const Mesh* mesh);
   void FinishPendingDraws() { backend_->FinishPendingDraws(); }
 
@@ -113,6 +119,29 @@ class DeviceCore final : public Device {
   HRESULT ApplyEntry(const Entry& e, const DeviceState& from);
   StateBlock* Block(StateBlockHandle handle);
   void Draw(const DrawCall& call);
+  // Extends the area touched since the frame was made by a rectangle of frame pixels.
+  void Touch(const PixelRect& r);
+
+  // What frames leave behind for the checkpoints: the bounding rectangle of every pixel drawn or cleared
+  // since the frame was made (the viewport of each draw, which bounds it, and each clear's area), whether
+  // the frame being drawn and the one last presented cleared all of it, and whether the picture is
+  // what the calls have drawn.
+  struct Extent {
+    uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // empty when x1 == x2
+  };
+  class Checkpoint;
+  Extent touched_;
+  bool freshThisFrame_ = false;
+  bool lastFrameFresh_ = false;
+  bool pictureCurrent_ = true;
+  bool rasterizing_ = true;
+  // The live vertex buffers, each with a serial number that is never reused.
+  struct BufferEntry {
+    VertexBufferBase* buffer;
+    uint64_t serial;
+  };
+  std::vector<BufferEntry> buffers_;
+  uint64_t nextBufferSerial_ = 1;
 
   FrameDesc frame_;
   DeviceState state_;

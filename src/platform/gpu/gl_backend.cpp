@@ -318,6 +318,12 @@ std::array<float, 4> ViewportMap(const Viewport& vp, bool pretransformed) {
   return {1.0f / w, 1.0f / h, 0.0f, 0.0f};
 }
 
+class GlPicture final : public FramePicture {
+ public:
+  size_t Bytes() const override { return store.Bytes(); }
+  GlFrameStore store;
+};
+
 class GlBackend final : public Backend {
  public:
   explicit GlBackend(PresentSink sink) : sink_(std::move(sink)) {
@@ -608,6 +614,21 @@ class GlBackend final : public Backend {
     FinishPendingDraws();
     ResolveFrame();
     return frame_->Read();
+  }
+
+  std::unique_ptr<FramePicture> SavePicture() override {
+    FinishPendingDraws();
+    auto picture = std::make_unique<GlPicture>();
+    if (!frame_->SaveTo(&picture->store, cache_)) return nullptr;
+    dirty_ |= kDirtyViewport;  // the scissor
+    return picture;
+  }
+
+  bool RestorePicture(const FramePicture& picture) override {
+    FinishPendingDraws();
+    const bool restored = frame_->RestoreFrom(static_cast<const GlPicture&>(picture).store, cache_);
+    dirty_ |= kDirtyViewport;
+    return restored;
   }
 
   bool QueueFrameCopy() override {

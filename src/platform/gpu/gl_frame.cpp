@@ -252,4 +252,68 @@ void GlFrame::ReadIntoPackBuffer() {
                nullptr);
 }
 
+GlFrameStore::~GlFrameStore() {
+  if (desc_.samples == 1) {
+    for (GLuint rb : {color_, depth_}) {
+      if (rb) glDeleteRenderbuffers(1, &rb);
+    }
+  } else {
+    for (GLuint t : {color_, depth_}) {
+      if (t) glDeleteTextures(1, &t);
+    }
+  }
+}
+
+bool GlFrame::CopyStorage(GLuint fromColor, GLuint fromDepth, GLuint toColor, GLuint toDepth, GlCache& cache) {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const GLint w = static_cast<GLint>(desc_.width), h = static_cast<GLint>(desc_.height);
+  GLuint fbos[2] = {0, 0};
+  glGenFramebuffers(2, fbos);
+  bound_ = false;
+  // A blit writes what the scissor lets through and nothing else of the fragment pipeline applies.
+  cache.SetScissor(0, 0, w, h);
+  bool complete = true;
+  for (uint32_t layer = 0; layer < desc_.samples && complete; ++layer) {
+    const GLuint colors[2] = {fromColor, toColor}, depths[2] = {fromDepth, toDepth};
+    for (int i = 0; i < 2; ++i) {
+      glBindFramebuffer(GL_FRAMEBUFFER, fbos[i]);
+      if (desc_.samples == 1) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colors[i]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depths[i]);
+      } else {
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colors[i], 0, static_cast<GLint>(layer));
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depths[i], 0, static_cast<GLint>(layer));
+      }
+      complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) break;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[1]);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(2, fbos);
+  changed_ = true;
+  return complete && glGetError() == GL_NO_ERROR;
+}
+
+bool GlFrame::SaveTo(GlFrameStore* store, GlCache& cache) {
+  store->desc_ = desc_;
+  if (desc_.samples == 1) {
+    store->color_ = Renderbuffer(GL_RGBA8, desc_);
+    store->depth_ = Renderbuffer(GL_DEPTH_COMPONENT16, desc_);
+    return CopyStorage(colorRb_, depthRb_, store->color_, store->depth_, cache);
+  }
+  store->color_ = ArrayTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, desc_);
+  store->depth_ = ArrayTexture(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, desc_);
+  return CopyStorage(colorLayers_, depthLayers_, store->color_, store->depth_, cache);
+}
+
+bool GlFrame::RestoreFrom(const GlFrameStore& store, GlCache& cache) {
+  if (!(store.desc_ == desc_)) return false;
+  if (desc_.samples == 1) return CopyStorage(store.color_, store.depth_, colorRb_, depthRb_, cache);
+  return CopyStorage(store.color_, store.depth_, colorLayers_, depthLayers_, cache);
+}
+
 }  // namespace gpu

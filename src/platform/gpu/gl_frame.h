@@ -38,6 +38,22 @@ struct SampleOffset {
 // accepts); otherwise why not.
 std::string GlFrameProblem(const FrameDesc& desc);
 
+// A copy of a frame's storage, the colour and depth of every sample layer, kept in OpenGL beside it.
+class GlFrameStore {
+ public:
+  GlFrameStore() = default;
+  ~GlFrameStore();
+  GlFrameStore(const GlFrameStore&) = delete;
+  GlFrameStore& operator=(const GlFrameStore&) = delete;
+  const FrameDesc& Desc() const { return desc_; }
+  size_t Bytes() const { return size_t{desc_.width} * desc_.height * desc_.samples * (4 + 2); }
+
+ private:
+  friend class GlFrame;
+  FrameDesc desc_;
+  GLuint color_ = 0, depth_ = 0;  // renderbuffers (one sample) or array textures (sample layers)
+};
+
 class GlFrame {
  public:
   GlFrame() = default;
@@ -75,9 +91,15 @@ class GlFrame {
   // Queues a copy of the picture (resolved first by the caller) into the pixel-pack buffer bound by
   // the caller, as RGBA bytes, top row first; returns without waiting for it.
   void ReadIntoPackBuffer();
+  // Copies the frame's storage into `store` (made anew), or puts a copy of a frame of the same
+  // description back. Each changes the scissor through `cache`. False when OpenGL refused.
+  bool SaveTo(GlFrameStore* store, GlCache& cache);
+  bool RestoreFrom(const GlFrameStore& store, GlCache& cache);
 
  private:
   GLuint PictureFbo() const { return desc_.samples == 1 ? drawFbo_ : resolveFbo_; }
+  // Blits colour and depth of every layer from one storage to another of this frame's description.
+  bool CopyStorage(GLuint fromColor, GLuint fromDepth, GLuint toColor, GLuint toDepth, GlCache& cache);
 
   FrameDesc desc_;
   GLuint drawFbo_ = 0;

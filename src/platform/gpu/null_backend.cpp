@@ -33,6 +33,11 @@ std::vector<uint8_t> RgbaToArgb(const uint8_t* rgba, size_t texels, bool hasAlph
   return out;
 }
 
+class NoPicture final : public FramePicture {
+ public:
+  size_t Bytes() const override { return 0; }
+};
+
 class NullBackend final : public Backend {
  public:
   std::unique_ptr<TextureBase> NewTexture(std::shared_ptr<DeviceLink> link, uint32_t width, uint32_t height,
@@ -79,6 +84,9 @@ class NullBackend final : public Backend {
   void Clear(const std::vector<PixelRect>&, uint32_t, uint32_t, float) override {}
   void Present() override {}
   std::vector<uint8_t> ReadFrame() override { return {}; }
+  // No pixels: a picture of nothing, which puts nothing back.
+  std::unique_ptr<FramePicture> SavePicture() override { return std::make_unique<NoPicture>(); }
+  bool RestorePicture(const FramePicture&) override { return true; }
   uint32_t MaxTextureSize() const override { return Caps{}.MaxTextureWidth; }
 
   std::vector<DrawRecord> TakeDrawRecords() override {

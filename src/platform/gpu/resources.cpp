@@ -75,7 +75,9 @@ HRESULT TextureBase::UnlockRect(uint32_t level) {
 // ---- vertex buffers ----
 
 VertexBufferBase::VertexBufferBase(std::shared_ptr<DeviceLink> link, uint32_t size, uint32_t fvf)
-    : link_(std::move(link)), data_(size), fvf_(fvf) {}
+    : link_(std::move(link)), data_(size), fvf_(fvf) {
+  if (link_ && link_->core) link_->core->RememberVertexBuffer(this);
+}
 
 VertexBufferBase::~VertexBufferBase() {
   if (link_ && link_->core) link_->core->ForgetVertexBuffer(this);
@@ -124,6 +126,12 @@ void VertexBufferBase::MarkClean(uint32_t begin, uint32_t end) {
   } else if (end >= dirtyEnd_ && begin < dirtyEnd_) {
     dirtyEnd_ = begin;
   }
+}
+
+bool VertexBufferBase::RestoreContents(const mem::PagedCopy& copy) {
+  if (lockCount_ != 0 || !copy.WriteTo(data_.data(), data_.size())) return false;
+  MarkAllDirty();
+  return true;
 }
 
 void VertexBufferBase::MarkAllDirty() {

@@ -1,0 +1,97 @@
+// Reaching any frame of the show exactly. The frame at T is the frame a run from the start at the frame
+// rate draws at T: the frames of the rate's grid before T (frame k at k * 1000 / fps ms), then T itself.
+// Several effects move a fixed step per frame and the fades draw over the picture before, so that frame
+// depends on every frame before it; the seeker reaches it without drawing them all.
+//
+// As a video decoder seeks exactly (start from the keyframe before the target and decode the frames in
+// between without showing them), checkpoints of the show's state (DemoApp::Checkpoint) are the
+// keyframes: the seeker keeps one every so many grid frames it passes, within a memory budget. To reach
+// T it goes back to the latest checkpoint before T, steps the grid frames up to T with rasterising off
+// (states, buffers and the random sequence move on as in the whole run; nothing is drawn) and
+// rasterises T. That frame is exact when it clears its whole picture, as every frame from Scene 4 on
+// does. When it does not (Scenes 1 to 3 fade the picture before instead of clearing it, and 8-bit
+// rounding keeps faint traces of it for ever, so their picture carries its whole history), the seeker
+// goes back to the latest checkpoint that holds the picture and rasterises every frame from there.
+// Checkpoints hold the picture only where it carries history; the one taken before the first frame
+// always does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/demo_app.h"
+
+class ShowSeeker {
+ public:
+  struct Options {
+    int fps = 60;
+    // Memory the checkpoints may hold (the one before the first frame is always kept). Over it, every
+    // other checkpoint is dropped and they are kept half as often.
+    size_t budgetBytes = size_t{128} << 20;
+    // Grid frames between checkpoints: with the picture, and without it.
+    int pictureSpacing = 60;
+    int stateSpacing = 300;
+  };
+  // Frames stepped or drawn on the way, and how many the seek takes in all; called every few frames.
+  using Progress = std::function<void(int64_t done, int64_t total)>;
+
+  ShowSeeker(DemoApp& app, Options options);
+
+  // Takes the checkpoint before the first frame: after InitShow, before any frame of the show. False when
+  // it cannot be made: seeks then only go forwards, rasterising every frame.
+  bool Begin();
+
+  // Leaves the device holding the frame at `ms` (0 <= ms), drawn and presented, and the show in the
+  // state that frame leaves. Frames after it continue from there. False when the frame cannot be
+  // reached (behind the frames drawn, without the first checkpoint).
+  bool SeekTo(int32_t ms, const Progress& progress = nullptr);
+
+  // Changes the memory the checkpoints may hold, dropping what no longer fits.
+  void SetBudget(size_t bytes) {
+    options_.budgetBytes = bytes;
+    Thin();
+  }
+
+  // Frames were drawn without the seeker: where the show stands is no longer known, and the next seek
+  // starts from a checkpoint.
+  void Forget() { at_.known = false; }
+
+  // The grid frame of the rate at index k, and the number of grid frames before `ms`.
+  int32_t GridTime(int64_t k) const { return static_cast<int32_t>(k * 1000 / options_.fps); }
+  int64_t GridFramesBefore(int32_t ms) const { return (int64_t{ms} * options_.fps + 999) / 1000; }
+
+  struct Stats {
+    int64_t framesStepped = 0;     // without rasterising
+    int64_t framesRasterised = 0;  // drawn and presented
+    int64_t historySeeks = 0;      // seeks that rasterised from a checkpoint with the picture
+    size_t checkpoints = 0;
+    size_t checkpointBytes = 0;
+  };
+  const Stats& GetStats() const { return stats_; }
+
+ private:
+  // The state the show is in: the grid frames 0 .. gridDrawn - 1, then `extraMs` when not negative.
+  struct Position {
+    int64_t gridDrawn = 0;
+    int32_t extraMs = -1;
+    bool known = true;
+  };
+  void Frame(int32_t ms, bool rasterise);
+  // Steps or rasterises grid frames up to (not including) index `end`, keeping checkpoints on the way.
+  void Advance(int64_t end, bool rasterise, const Progress& progress, int64_t* done, int64_t total);
+  void MaybeKeep();
+  void Keep(bool withPicture);
+  bool RestoreLatest(int64_t atMost, bool withPicture);
+  void Thin();
+
+  DemoApp& app_;
+  Options options_;
+  Position at_;
+  // Checkpoints by the number of grid frames drawn before them.
+  std::map<int64_t, std::unique_ptr<DemoApp::Checkpoint>> checkpoints_;
+  bool started_ = false;
+  Stats stats_;
+};

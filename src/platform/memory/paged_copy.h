@@ -1,0 +1,81 @@
+// A copy of a block of bytes, kept as pages so that many copies of a large, mostly unchanging block
+// (a vertex buffer, a particle table) cost little: a page of zeros is not stored at all, and a page
+// equal to the same page of an earlier copy of the block is shared with it instead of stored again.
+// Copies are values: once made, a copy never changes, so sharing pages between them is safe.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace mem {
+
+class PagedCopy {
+ public:
+  static constexpr size_t kPageBytes = 64 * 1024;
+
+  // Copies `size` bytes at `data`. `previous`, when given, is an earlier copy of a block of the same size
+  // (a copy of another size is ignored): its pages are reused wherever they hold the same bytes.
+  static PagedCopy Of(const uint8_t* data, size_t size, const PagedCopy* previous = nullptr) {
+    PagedCopy copy;
+    copy.size_ = size;
+    if (previous != nullptr && previous->size_ != size) previous = nullptr;
+    const size_t pages = (size + kPageBytes - 1) / kPageBytes;
+    copy.pages_.resize(pages);
+    for (size_t i = 0; i < pages; ++i) {
+      const size_t begin = i * kPageBytes, bytes = std::min(kPageBytes, size - begin);
+      const uint8_t* src = data + begin;
+      if (AllZero(src, bytes)) continue;
+      if (previous != nullptr && previous->pages_[i] && std::memcmp(previous->pages_[i]->data(), src, bytes) == 0) {
+        copy.pages_[i] = previous->pages_[i];
+        continue;
+      }
+      copy.pages_[i] = std::make_shared<const std::vector<uint8_t>>(src, src + bytes);
+      copy.ownBytes_ += bytes;
+    }
+    return copy;
+  }
+
+  // Writes the copy back over `size` bytes at `data`; false (nothing written) when `size` is not the
+  // size of the block copied.
+  bool WriteTo(uint8_t* data, size_t size) const {
+    if (size != size_) return false;
+    for (size_t i = 0; i < pages_.size(); ++i) {
+      const size_t begin = i * kPageBytes, bytes = std::min(kPageBytes, size_ - begin);
+      if (pages_[i]) {
+        std::memcpy(data + begin, pages_[i]->data(), bytes);
+      } else if (!AllZero(data + begin, bytes)) {
+        std::memset(data + begin, 0, bytes);
+      }
+    }
+    return true;
+  }
+
+  size_t Size() const { return size_; }
+  // Bytes this copy stored itself (not shared with the earlier copy it was made against).
+  size_t OwnBytes() const { return ownBytes_; }
+
+ private:
+  static bool AllZero(const uint8_t* p, size_t n) {
+    // Word by word: the blocks copied are tens of megabytes, mostly zero.
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+      uint64_t w;
+      std::memcpy(&w, p + i, sizeof w);
+      if (w != 0) return false;
+    }
+    for (; i < n; ++i) {
+      if (p[i] != 0) return false;
+    }
+    return true;
+  }
+
+  size_t size_ = 0;
+  size_t ownBytes_ = 0;
+  std::vector<std::shared_ptr<const std::vector<uint8_t>>> pages_;
+};
+
+}  // namespace mem
