@@ -1,5 +1,7 @@
 #include "app/capture_run.h"
 
+#include "app/picture_cache.h"
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -63,6 +65,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   HeadlessShow show;
   if (!show.Open(env, request.fps, error, HeadlessDevice::kOpenGl, request.frame)) return CaptureOutcome::kFailed;
   gpu::Device& device = show.Device();
+  show.UsePictureCache(PictureCache::DefaultFolder());
 
   const int64_t total = report->framesToWrite;
 

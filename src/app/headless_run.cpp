@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/picture_cache.h"
 #include "assets/file_prefetch.h"
 #include "platform/file/output_file.h"
 #include "platform/font/glyph_rasterizer.h"
@@ -52,7 +53,16 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
   seek.fps = fps;
   seeker_ = std::make_unique<ShowSeeker>(*app_, seek);
   seeker_->Begin();  // without it seeks only go forwards
+  dataDir_ = env.dataDir;
+  fps_ = fps;
   return true;
+}
+
+void HeadlessShow::UsePictureCache(const std::string& folder) {
+  if (folder.empty() || !gl_) return;
+  pictureCache_ =
+      std::make_unique<PictureCache>(folder, fps_, device_->GetFrame(), PictureCache::ShowChecksum(dataDir_));
+  seeker_->SetStore(pictureCache_.get());
 }
 
 void HeadlessShow::RunTo(int32_t ms) {
@@ -180,6 +190,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
+  show.UsePictureCache(PictureCache::DefaultFolder());
   const std::vector<int32_t> sheetTimes = contactSheet.empty() ? std::vector<int32_t>{} : ContactSheetTimes();
   std::set<int32_t> times(shots.begin(), shots.end());
   times.insert(sheetTimes.begin(), sheetTimes.end());

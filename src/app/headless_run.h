@@ -36,6 +36,9 @@ class HeadlessShow {
   // drawn before (see ShowSeeker). False when it cannot be reached.
   bool SeekTo(int32_t ms, const ShowSeeker::Progress& progress = nullptr);
   ShowSeeker& Seeker() { return *seeker_; }
+  // Keeps the pictures of the seek's checkpoints on disk under `folder` (see PictureCache), for the
+  // runs after this one; nothing when the folder is empty.
+  void UsePictureCache(const std::string& folder);
   // The frame last rendered: RGB, top row first, the device's frame size.
   std::vector<uint8_t> Frame();
   int32_t Now() const { return clock_.Now(); }
@@ -49,6 +52,9 @@ class HeadlessShow {
   std::unique_ptr<DemoApp> app_;
   VirtualSteps steps_{0, 60};
   std::unique_ptr<ShowSeeker> seeker_;
+  std::unique_ptr<PictureStore> pictureCache_;
+  std::string dataDir_;
+  int fps_ = 60;
 };
 
 // Writes 8-bit RGB pixels (top row first) as a PNG, through a temporary file and a rename.

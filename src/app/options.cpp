@@ -43,7 +43,8 @@ const char* UsageText() {
          "  --start MS            start the show (music and clock) at MS milliseconds\n"
          "  --audio-offset MS     delay the pictures by MS more to match a slow sound system\n"
          "  --mute                play without sound (the clock runs in real time)\n"
-         "  --shots T1,T2,...     headless: render the frames at these show times (ms)\n"
+         "  --shots T1,T2,...     headless: render the frames at these show times (ms), each the\n"
+         "                        frame the whole show draws there (reached by an exact seek)\n"
          "  --out DIR             where --shots writes DIR/T.png (RGB, 800x600 or --size)\n"
          "  --fps N               frame rate of the headless virtual clock (default 60, the show's own);\n"
          "                        shots are frame-exact at that rate, and trails and particles, which\n"
@@ -51,9 +52,8 @@ const char* UsageText() {
          "  --contact-sheet FILE  headless: one PNG with shots across the whole show\n"
          "  --capture FILE        headless: write the show with its music as a video, FILE.mp4 or\n"
          "                        FILE.mkv (H.264 at --fps, default 60, with the music)\n"
-         "  --from MS             the first frame of --capture (default: --start); the show starts\n"
-         "                        there unless --start is given, and then the frames from --start on\n"
-         "                        are drawn first (trails and particles as in the whole show)\n"
+         "  --from MS             the first frame of --capture (default: --start, or 0), the frame\n"
+         "                        the whole show draws there, trails and particles included\n"
          "  --to MS               where --capture ends (default: the end of the show, 203070)\n"
          "  --size WxH            render at WxH instead of 800x600 (window, full screen, --shots,\n"
          "                        --capture); the 4:3 picture gets black bars beside or above it\n"
@@ -63,7 +63,6 @@ const char* UsageText() {
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
-  bool startGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     // --option=value is the same as --option value.
@@ -110,7 +109,6 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->dataDirGiven = true;
     } else if (a == "--start") {
       if (!value(&v)) return false;
-      startGiven = true;
       if (!ParseInt(v, 0, 10000000, &out->startMs)) {
         *error = std::string("--start wants milliseconds from 0, not '") + v + "'";
         return false;
@@ -203,18 +201,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       *error = "--capture cannot be combined with --shots or --contact-sheet";
       return false;
     }
-    // Without --start the show starts at --from; with it, the frames in between are drawn first.
-    if (out->fromMs < 0) {
-      out->fromMs = out->startMs;
-    } else if (!startGiven) {
-      out->startMs = out->fromMs;
-    }
+    // Every frame is the whole show's (reached by an exact seek): --start only says where --from is
+    // when --from is not given.
+    if (out->fromMs < 0) out->fromMs = out->startMs;
     if (out->toMs < 0) out->toMs = timeline::kShowEndMs;
-    if (out->fromMs < out->startMs) {
-      *error = "--from " + std::to_string(out->fromMs) + " comes before --start " + std::to_string(out->startMs) +
-               "; the show renders forward from its start";
-      return false;
-    }
     if (out->toMs <= out->fromMs || out->toMs > timeline::kShowEndMs) {
       *error = "--from " + std::to_string(out->fromMs) + " --to " + std::to_string(out->toMs) +
                " is no stretch of the show (0 to " + std::to_string(timeline::kShowEndMs) + " ms)";
@@ -231,9 +221,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     return false;
   }
   for (int32_t t : out->shots) {
-    if (t < out->startMs) {
-      *error = "shot time " + std::to_string(t) + " comes before --start " + std::to_string(out->startMs) +
-               "; the show renders forward from its start";
+    if (t > timeline::kShowEndMs) {
+      *error = "shot time " + std::to_string(t) + " is past the end of the show" + showLength;
       return false;
     }
   }

@@ -8,6 +8,7 @@ ShowSeeker::ShowSeeker(DemoApp& app, Options options) : app_(app), options_(opti
 
 bool ShowSeeker::Begin() {
   at_ = Position{};
+  SetStore(options_.store);
   checkpoints_.clear();
   stats_.checkpoints = 0;
   stats_.checkpointBytes = 0;
@@ -45,6 +46,14 @@ void ShowSeeker::MaybeKeep() {
   // The picture is worth keeping only while it carries the history of the frames before.
   if (!device.LastFrameFresh() && device.PictureCurrent() && n % options_.pictureSpacing == 0) {
     if (it == checkpoints_.end() || !it->second->HasPicture()) Keep(true);
+    if (options_.store != nullptr && storeFrames_.count(n) == 0) {
+      const std::vector<uint8_t> picture = device.ReadPictureStorage();
+      if (!picture.empty()) {
+        options_.store->Save(n, picture);
+        storeFrames_.insert(n);
+        ++stats_.picturesSaved;
+      }
+    }
   } else if (n % options_.stateSpacing == 0 && it == checkpoints_.end()) {
     Keep(false);
   }
@@ -108,6 +117,39 @@ bool ShowSeeker::RestoreLatest(int64_t atMost, bool withPicture) {
   return true;
 }
 
+bool ShowSeeker::ReachWithPicture(int64_t target, const Progress& progress, int64_t* done, int64_t* total) {
+  int64_t inMemory = -1;
+  for (auto it = checkpoints_.begin(); it != checkpoints_.end() && it->first <= target; ++it) {
+    if (it->second->HasPicture()) inMemory = it->first;
+  }
+  // The store's latest picture before the target, when it is later than any held here; a picture that
+  // does not load is passed over.
+  while (options_.store != nullptr) {
+    int64_t stored = -1;
+    for (int64_t n : storeFrames_) {
+      if (n <= target && n > inMemory && n > stored) stored = n;
+    }
+    if (stored < 0) break;
+    std::vector<uint8_t> picture;
+    if (!options_.store->Load(stored, &picture)) {
+      storeFrames_.erase(stored);
+      continue;
+    }
+    if (!RestoreLatest(stored, false)) return false;
+    *total = (stored - at_.gridDrawn) + (target - stored) + 1;
+    Advance(stored, false, progress, done, *total);
+    if (!app_.Device().WritePictureStorage(picture)) {
+      storeFrames_.erase(stored);
+      continue;
+    }
+    ++stats_.picturesLoaded;
+    return true;
+  }
+  if (!RestoreLatest(target, true)) return false;
+  *total = target - at_.gridDrawn + 1;
+  return true;
+}
+
 bool ShowSeeker::SeekTo(int32_t ms, const Progress& progress) {
   if (ms < 0) return false;
   const int64_t target = GridFramesBefore(ms);
@@ -127,9 +169,9 @@ bool ShowSeeker::SeekTo(int32_t ms, const Progress& progress) {
   if (!app_.Device().PictureCurrent()) {
     // The target's picture carries history: from the latest picture before it, every frame drawn.
     ++stats_.historySeeks;
-    if (!RestoreLatest(target, true)) return false;
-    const int64_t again = target - at_.gridDrawn + 1;
+    int64_t again = 0;
     done = 0;
+    if (!ReachWithPicture(target, progress, &done, &again)) return false;
     Advance(target, true, progress, &done, again);
     Frame(ms, true);
   }

@@ -21,8 +21,23 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "app/demo_app.h"
+
+// Where pictures of checkpoints are kept between runs (on disk): the picture of grid frame n of a run,
+// as Device::ReadPictureStorage gives it. The seeker steps the show's state to n itself and puts the
+// picture in, so only pictures are kept. A store says nothing it cannot vouch for: a damaged or stale
+// picture is not loaded.
+class PictureStore {
+ public:
+  virtual ~PictureStore() = default;
+  // The grid frames it holds a picture of.
+  virtual std::vector<int64_t> Frames() const = 0;
+  virtual bool Load(int64_t frame, std::vector<uint8_t>* storage) = 0;
+  virtual void Save(int64_t frame, const std::vector<uint8_t>& storage) = 0;
+};
 
 class ShowSeeker {
  public:
@@ -34,6 +49,8 @@ class ShowSeeker {
     // Grid frames between checkpoints: with the picture, and without it.
     int pictureSpacing = 60;
     int stateSpacing = 300;
+    // Keeps the pictures of checkpoints between runs; none when null.
+    PictureStore* store = nullptr;
   };
   // Frames stepped or drawn on the way, and how many the seek takes in all; called every few frames.
   using Progress = std::function<void(int64_t done, int64_t total)>;
@@ -48,6 +65,15 @@ class ShowSeeker {
   // state that frame leaves. Frames after it continue from there. False when the frame cannot be
   // reached (behind the frames drawn, without the first checkpoint).
   bool SeekTo(int32_t ms, const Progress& progress = nullptr);
+
+  // Keeps pictures of checkpoints in `store` from now on (null: nowhere), and takes those it holds.
+  void SetStore(PictureStore* store) {
+    options_.store = store;
+    storeFrames_.clear();
+    if (store != nullptr) {
+      for (int64_t n : store->Frames()) storeFrames_.insert(n);
+    }
+  }
 
   // Changes the memory the checkpoints may hold, dropping what no longer fits.
   void SetBudget(size_t bytes) {
@@ -67,6 +93,8 @@ class ShowSeeker {
     int64_t framesStepped = 0;     // without rasterising
     int64_t framesRasterised = 0;  // drawn and presented
     int64_t historySeeks = 0;      // seeks that rasterised from a checkpoint with the picture
+    int64_t picturesLoaded = 0;    // from the store
+    int64_t picturesSaved = 0;
     size_t checkpoints = 0;
     size_t checkpointBytes = 0;
   };
@@ -85,6 +113,9 @@ class ShowSeeker {
   void MaybeKeep();
   void Keep(bool withPicture);
   bool RestoreLatest(int64_t atMost, bool withPicture);
+  // Reaches the state before grid frame `target` with a current picture, from the latest checkpoint
+  // with the picture or the latest picture of the store, whichever is later.
+  bool ReachWithPicture(int64_t target, const Progress& progress, int64_t* done, int64_t* total);
   void Thin();
 
   DemoApp& app_;
@@ -92,6 +123,7 @@ class ShowSeeker {
   Position at_;
   // Checkpoints by the number of grid frames drawn before them.
   std::map<int64_t, std::unique_ptr<DemoApp::Checkpoint>> checkpoints_;
+  std::set<int64_t> storeFrames_;  // the grid frames the store holds a picture of
   bool started_ = false;
   Stats stats_;
 };

@@ -25,7 +25,7 @@ while IFS='|' read -r code words args; do
 done <<EOF_CASES
 2|does not exist|--data /nonexistent/brindle-data --shots 0 --out $work/a
 2|does not exist|--data=/nonexistent/brindle-data
-2|before --start|--start 5000 --shots 1000,6000 --out $work/b
+2|past the end|--shots 1000,999999 --out $work/b
 2|203070|--start 203071
 2|203070|--start=999999 --window
 2|unknown option|--bogus

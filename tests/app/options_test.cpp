@@ -6,14 +6,15 @@
 
 #include "app/options.h"
 
-// The capture's stretch: --from starts the show unless --start is given; --to defaults to the end.
+// The capture's stretch: --from, else --start, else 0; --to defaults to the end.
 TEST(Options, CaptureStretch) {
   struct Case {
     std::vector<const char*> args;
     int32_t start, from, to;
   } cases[] = {
       {{"brindle", "--capture", "a.mp4"}, 0, 0, 203070},
-      {{"brindle", "--capture", "a.mp4", "--from", "31000", "--to", "33000"}, 31000, 31000, 33000},
+      {{"brindle", "--capture", "a.mp4", "--from", "31000", "--to", "33000"}, 0, 31000, 33000},
+      {{"brindle", "--capture", "a.mp4", "--start", "6000", "--from", "5000"}, 6000, 5000, 203070},
       {{"brindle", "--capture", "a.mp4", "--start", "0", "--from", "31000"}, 0, 31000, 203070},
       {{"brindle", "--start", "7000", "--capture", "a.mp4"}, 7000, 7000, 203070},
   };
@@ -53,9 +54,10 @@ TEST(Options, ParsesAndRejects) {
       {{"brindle", "--start="}, false},
       {{"brindle", "--window=yes"}, false},
       {{"brindle", "--shots=1000,6000", "--out=/tmp/x"}, true},
-      // requested output that could not be written is refused up front
-      {{"brindle", "--start", "5000", "--shots", "1000,6000", "--out", "/tmp/x"}, false},
-      {{"brindle", "--start", "5000", "--shots", "5000,6000", "--out", "/tmp/x"}, true},
+      // every shot is the whole show's frame, whatever --start says; none past the end
+      {{"brindle", "--start", "5000", "--shots", "1000,6000", "--out", "/tmp/x"}, true},
+      {{"brindle", "--shots", "203070", "--out", "/tmp/x"}, true},
+      {{"brindle", "--shots", "1000,203071", "--out", "/tmp/x"}, false},
       {{"brindle", "--start", "203070"}, true},
       {{"brindle", "--start", "203071"}, false},
       // capture: a video name, a stretch of the show, even sides
@@ -64,7 +66,6 @@ TEST(Options, ParsesAndRejects) {
       {{"brindle", "--capture", "show.avi"}, false},
       {{"brindle", "--capture", "show.mp4", "--from", "5000", "--to", "4000"}, false},
       {{"brindle", "--capture", "show.mp4", "--to", "203071"}, false},
-      {{"brindle", "--capture", "show.mp4", "--start", "6000", "--from", "5000"}, false},
       {{"brindle", "--capture", "show.mp4", "--shots", "0", "--out", "d"}, false},
       {{"brindle", "--from", "5000"}, false},
       {{"brindle", "--capture", "show.mp4", "--size", "1921x1080"}, false},
@@ -94,16 +95,17 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_TRUE(o.dataDirGiven);
   }
   {
-    // The errors for output that would be lost name the show's length or the start.
+    // The errors for times past the end name the show's length and the time.
     Options o;
     std::string error;
     const char* past[] = {"brindle", "--start", "300000"};
     EXPECT_FALSE(ParseOptions(3, past, &o, &error));
     EXPECT_NE(error.find("203070"), std::string::npos) << error;
-    const char* early[] = {"brindle", "--start", "5000", "--shots", "1000", "--out", "d"};
+    const char* late[] = {"brindle", "--shots", "1000,250000", "--out", "d"};
     Options o2;
-    EXPECT_FALSE(ParseOptions(7, early, &o2, &error));
-    EXPECT_NE(error.find("1000"), std::string::npos) << error;
+    EXPECT_FALSE(ParseOptions(5, late, &o2, &error));
+    EXPECT_NE(error.find("250000"), std::string::npos) << error;
+    EXPECT_NE(error.find("203070"), std::string::npos) << error;
   }
   Options o;
   std::string error;

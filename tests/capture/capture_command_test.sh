@@ -32,7 +32,6 @@ cannot write|--capture $work/missing/clip.mp4
 is a folder|--capture $work/dir.mp4
 no stretch|--capture $work/c.mp4 --from 5000 --to 5000
 no stretch|--capture $work/c.mp4 --to 300000
-before --start|--capture $work/c.mp4 --start 6000 --from 5000
 even sides|--capture $work/c.mp4 --size 801x600
 go with --capture|--from 1000
 cannot be combined|--capture $work/c.mp4 --shots 0 --out $work/s

@@ -89,12 +89,12 @@ TEST(Capture, ShortCaptureReadsBackAsTheShots) {
   const double soundSeconds = static_cast<double>(clip.audio.size()) / clip.audioRate;
   EXPECT_NEAR(soundSeconds, (kToMs - kFromMs) / 1000.0, 0.03);  // to the MP3 frame
 
-  // Shots of the same times, from the same start.
+  // The whole show's frames at the same times, reached by seeking.
   HeadlessShow show;
-  ASSERT_TRUE(show.Open(EnvFrom(kFromMs), kFps, &error)) << error;
+  ASSERT_TRUE(show.Open(EnvFrom(0), kFps, &error)) << error;
   for (int index : {0, 1, 45, 90, 119}) {
     SCOPED_TRACE("frame " + std::to_string(index));
-    show.RunTo(CaptureFrameTime(kFromMs, index, kFps));
+    ASSERT_TRUE(show.SeekTo(CaptureFrameTime(kFromMs, index, kFps)));
     const std::vector<uint8_t> shot = show.Frame();
     const double diff = videotest::MeanAbsDiff(clip.frames[static_cast<size_t>(index)], shot);
     EXPECT_LT(diff, 3.0);

@@ -26,6 +26,7 @@ class SeekTest : public ::testing::Test {
   }
 
   void Open(HeadlessDevice kind) {
+    m3d::SharedRandom().SetState(1);  // as a new process finds it; earlier tests drew from it
     ShowEnvironment env;
     env.dataDir = testdirs::PackDir();
     std::string error;

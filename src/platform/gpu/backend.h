@@ -181,6 +181,9 @@ class Backend {
   virtual std::unique_ptr<FramePicture> SavePicture() = 0;
   // Puts a copy made by SavePicture of a frame of the same description back; false when it cannot.
   virtual bool RestorePicture(const FramePicture& picture) = 0;
+  // The frame's storage as bytes (see Device::ReadPictureStorage) and back; none by default.
+  virtual std::vector<uint8_t> ReadStorage() { return {}; }
+  virtual bool WriteStorage(const std::vector<uint8_t>& bytes) { return false; }
   // Frame copies without waiting (see Device::QueueFrameCopy); none by default.
   virtual bool QueueFrameCopy() { return false; }
   virtual bool TakeFrameCopy(uint8_t* out, size_t bytes) { return false; }

@@ -429,6 +429,13 @@ class Device {
   virtual std::unique_ptr<DeviceCheckpoint> SaveCheckpoint(bool withPicture, const DeviceCheckpoint* previous) {
     return nullptr;
   }
+  // The picture's storage as bytes, to keep it outside the device (on disk): every sample layer's
+  // colour (RGBA) and then every layer's 16-bit depth, rows as the frame stores them. Empty when the
+  // picture is stale or cannot be read (the null device has none).
+  virtual std::vector<uint8_t> ReadPictureStorage() { return {}; }
+  // Puts bytes of ReadPictureStorage from a frame of the same description back as the picture, which is
+  // then current. False (nothing changed) when their size is not this frame's.
+  virtual bool WritePictureStorage(const std::vector<uint8_t>& bytes) { return false; }
   // Puts a checkpoint of this device back. Without a picture in it the picture is left as it is and is
   // stale. E_FAIL (nothing changed) for a checkpoint of another device or frame.
   virtual HRESULT RestoreCheckpoint(const DeviceCheckpoint& checkpoint) { return E_FAIL; }

@@ -500,6 +500,19 @@ class DeviceCore::Checkpoint final : public DeviceCheckpoint {
   size_t bytes = 0;
 };
 
+std::vector<uint8_t> DeviceCore::ReadPictureStorage() {
+  if (!pictureCurrent_) return {};
+  backend_->FinishPendingDraws();
+  return backend_->ReadStorage();
+}
+
+bool DeviceCore::WritePictureStorage(const std::vector<uint8_t>& bytes) {
+  backend_->FinishPendingDraws();
+  if (!backend_->WriteStorage(bytes)) return false;
+  pictureCurrent_ = true;
+  return true;
+}
+
 void DeviceCore::RememberVertexBuffer(VertexBufferBase* vb) { buffers_.push_back({vb, nextBufferSerial_++}); }
 
 std::unique_ptr<DeviceCheckpoint> DeviceCore::SaveCheckpoint(bool withPicture, const DeviceCheckpoint* previous) {

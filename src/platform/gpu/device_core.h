@@ -74,6 +74,8 @@ class DeviceCore final : public Device {
   bool LastFrameFresh() const override { return lastFrameFresh_; }
   std::unique_ptr<DeviceCheckpoint> SaveCheckpoint(bool withPicture, const DeviceCheckpoint* previous) override;
   HRESULT RestoreCheckpoint(const DeviceCheckpoint& checkpoint) override;
+  std::vector<uint8_t> ReadPictureStorage() override;
+  bool WritePictureStorage(const std::vector<uint8_t>& bytes) override;
   const DrawStats& Stats() const override { return stats_; }
   std::vector<DrawRecord> TakeDrawRecords() override;
   std::vector<std::string> UnsupportedStatesSeen() const override { return unsupported_; }

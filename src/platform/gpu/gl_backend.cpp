@@ -631,6 +631,18 @@ class GlBackend final : public Backend {
     return restored;
   }
 
+  std::vector<uint8_t> ReadStorage() override {
+    FinishPendingDraws();
+    return frame_->ReadStorage();
+  }
+
+  bool WriteStorage(const std::vector<uint8_t>& bytes) override {
+    FinishPendingDraws();
+    const bool written = frame_->WriteStorage(bytes, cache_);
+    dirty_ |= kDirtyViewport;
+    return written;
+  }
+
   bool QueueFrameCopy() override {
     if (copies_.Queued() == GlFrameCopies::kSlots) return false;
     FinishPendingDraws();  // the copy holds every draw of the frame

@@ -316,4 +316,78 @@ bool GlFrame::RestoreFrom(const GlFrameStore& store, GlCache& cache) {
   return CopyStorage(store.color_, store.depth_, colorLayers_, depthLayers_, cache);
 }
 
+std::vector<uint8_t> GlFrame::ReadStorage() {
+  const GLsizei w = static_cast<GLsizei>(desc_.width), h = static_cast<GLsizei>(desc_.height);
+  const size_t colourLayer = size_t{desc_.width} * desc_.height * 4, depthLayer = colourLayer / 2;
+  std::vector<uint8_t> bytes(StorageBytes());
+  GLuint fbo = 0;
+  if (desc_.samples > 1) glGenFramebuffers(1, &fbo);
+  bound_ = false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  for (uint32_t layer = 0; layer < desc_.samples; ++layer) {
+    if (desc_.samples == 1) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorLayers_, 0, static_cast<GLint>(layer));
+      glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthLayers_, 0, static_cast<GLint>(layer));
+    }
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data() + layer * colourLayer);
+    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                 bytes.data() + desc_.samples * colourLayer + layer * depthLayer);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (glGetError() != GL_NO_ERROR) return {};
+  return bytes;
+}
+
+bool GlFrame::WriteStorage(const std::vector<uint8_t>& bytes, GlCache& cache) {
+  if (bytes.size() != StorageBytes()) return false;
+  const GLsizei w = static_cast<GLsizei>(desc_.width), h = static_cast<GLsizei>(desc_.height);
+  const size_t colourLayer = size_t{desc_.width} * desc_.height * 4, depthLayer = colourLayer / 2;
+  const uint8_t* depths = bytes.data() + desc_.samples * colourLayer;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glActiveTexture(kResolveUnit);  // away from the unit the draws' texture cache keeps
+  bool written = true;
+  if (desc_.samples > 1) {
+    for (uint32_t layer = 0; layer < desc_.samples; ++layer) {
+      glBindTexture(GL_TEXTURE_2D_ARRAY, colorLayers_);
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer), w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      bytes.data() + layer * colourLayer);
+      glBindTexture(GL_TEXTURE_2D_ARRAY, depthLayers_);
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer), w, h, 1, GL_DEPTH_COMPONENT,
+                      GL_UNSIGNED_SHORT, depths + layer * depthLayer);
+    }
+  } else {
+    // Renderbuffers take no upload: the bytes go into two textures of the same formats, blitted over.
+    GLuint textures[2] = {0, 0};
+    glGenTextures(2, textures);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[0], 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, textures[1], 0);
+    written = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (written) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+      cache.SetScissor(0, 0, w, h);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(2, textures);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  bound_ = false;
+  changed_ = true;
+  return written && glGetError() == GL_NO_ERROR;
+}
+
 }  // namespace gpu

@@ -95,6 +95,11 @@ class GlFrame {
   // description back. Each changes the scissor through `cache`. False when OpenGL refused.
   bool SaveTo(GlFrameStore* store, GlCache& cache);
   bool RestoreFrom(const GlFrameStore& store, GlCache& cache);
+  // The storage as bytes: every layer's colour (RGBA), then every layer's depth (16 bits), rows as
+  // stored; and those bytes put back (false when their size is not this frame's or OpenGL refused).
+  size_t StorageBytes() const { return size_t{desc_.width} * desc_.height * desc_.samples * (4 + 2); }
+  std::vector<uint8_t> ReadStorage();
+  bool WriteStorage(const std::vector<uint8_t>& bytes, GlCache& cache);
 
  private:
   GLuint PictureFbo() const { return desc_.samples == 1 ? drawFbo_ : resolveFbo_; }
