@@ -114,10 +114,10 @@ finish Q
 EOS
 
 status=0
-for part in window plain controls; do
-  WORK=$work BRINDLE=$brindle timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/$part.sh" \
-    >"$work/$part.out" 2>&1
+for run in window plain controls; do
+  WORK=$work BRINDLE=$brindle timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/$run.sh" \
+    >"$work/$run.out" 2>&1
   rc=$?
-  if [ $rc -ne 0 ]; then echo "$part: exit $rc"; cat "$work/$part.out"; status=1; else echo "$part: ok"; fi
+  if [ $rc -ne 0 ]; then echo "$run: exit $rc"; cat "$work/$run.out"; status=1; else echo "$run: ok"; fi
 done
 exit $status

@@ -119,14 +119,14 @@ TEST_F(WindowTest, TheOverlayLiesOverThePictureAndNeverInTheDevicesFrame) {
     return std::vector<OverlayRect>{
         {.x = 100, .y = 50, .width = 40, .height = 20, .rgb = 0xFF8000},
         {.x = 110, .y = 55, .width = 10, .height = 10, .rgb = 0x00FF00},            // over the first
-        {.x = -20, .y = height - 8, .width = 60, .height = 30, .rgb = 0xFFFFFF},  // partly outside
+        {.x = -20, .y = height - 8, .width = 60, .height = 30, .rgb = 0xFFFFFF},  // reaching outside
     };
   });
 
   // What the window's swap drew, read just after it: Mesa's software swap under Xvfb copies the back
   // buffer to the window and keeps it as it was.
   struct Seen {
-    Pixel inFirst, inSecond, cornerPart, beside, centre;
+    Pixel inFirst, inSecond, cornerIn, beside, centre;
   } seen{};
   PresentSink reading = sink;
   reading.swap = [&] {
@@ -143,7 +143,7 @@ TEST_F(WindowTest, TheOverlayLiesOverThePictureAndNeverInTheDevicesFrame) {
   EXPECT_EQ(seen.inFirst.b, 0x00);
   EXPECT_EQ(seen.inSecond.g, 0xFF) << "a later rectangle lies over an earlier one";
   EXPECT_EQ(seen.inSecond.r, 0x00);
-  EXPECT_EQ(seen.cornerPart.r, 0xFF) << "the part inside the window is drawn";
+  EXPECT_EQ(seen.cornerIn.r, 0xFF) << "what lies inside the window is drawn";
   EXPECT_EQ(seen.beside.b, 0xCC) << "beside the rectangles the picture shows";
 
   // The device's frame holds none of it.
@@ -159,7 +159,7 @@ TEST_F(WindowTest, TheOverlayLiesOverThePictureAndNeverInTheDevicesFrame) {
   ASSERT_EQ(device->Present(), S_OK);
   EXPECT_EQ(seen.inFirst.g, 0xA0) << "no trace of the overlay";
   EXPECT_EQ(seen.centre.g, 0xA0) << "the whole frame was cleared";
-  EXPECT_EQ(seen.cornerPart.g, 0xA0);
+  EXPECT_EQ(seen.cornerIn.g, 0xA0);
   device.reset();
 }
 

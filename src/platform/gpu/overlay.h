@@ -16,7 +16,7 @@ struct OverlayRect {
 };
 
 // Fills the rectangles in order (a later one over an earlier one) on the window framebuffer (0) of
-// this size, on the OpenGL context current on this thread; the parts outside the window are left
+// this size, on the OpenGL context current on this thread; what lies outside the window is left
 // out. Leaves the draw framebuffer binding, the scissor, the clear colour and the colour mask as it
 // found them.
 void DrawOverlay(const std::vector<OverlayRect>& rects, int windowWidth, int windowHeight);
