@@ -113,11 +113,16 @@ xdotool key q
 finish Q
 EOS
 
+# One X server for the three runs. xvfb-run -a looks for a free display from 99 on, as every other
+# xvfb-run -a started at the same moment does (other tests, other builds on the machine): start the
+# search elsewhere.
+cat >"$work/all.sh" <<'EOS'
 status=0
 for run in window plain controls; do
-  WORK=$work BRINDLE=$brindle timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/$run.sh" \
-    >"$work/$run.out" 2>&1
+  timeout 180 bash "$WORK/$run.sh" >"$WORK/$run.out" 2>&1
   rc=$?
-  if [ $rc -ne 0 ]; then echo "$run: exit $rc"; cat "$work/$run.out"; status=1; else echo "$run: ok"; fi
+  if [ $rc -ne 0 ]; then echo "$run: exit $rc"; cat "$WORK/$run.out"; status=1; else echo "$run: ok"; fi
 done
 exit $status
+EOS
+WORK=$work BRINDLE=$brindle xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" bash "$work/all.sh"
