@@ -1,13 +1,21 @@
 // brindle: the demo's entry point. Window, device, start-up, then one frame whenever no event waits,
-// until the show ends or Escape is pressed.
+// until the show ends or Escape is pressed. With controls (--window, --controls) a player takes its keys
+// between frames.
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/capture_run.h"
 #include "app/data_dir.h"
 #include "app/demo_app.h"
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/picture_cache.h"
+#include "app/show_seeker.h"
+#include "app/player.h"
+#include "app/time_bar.h"
 #include "assets/file_prefetch.h"
 #include "platform/window/window.h"
 
@@ -34,6 +42,10 @@ gpu::FrameDesc FrameFrom(const Options& o) {
   return frame;
 }
 
+// Frames a seek in the window may draw to rebuild the fades' history before its target; beyond that
+// the older history is left out (faint traces of it, a few levels at most after 20 fades).
+constexpr int64_t kWindowHistoryFrames = 20;
+
 int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   ShowEnvironment env = EnvironmentFrom(options, dataDir);
   env.prefetch = std::make_shared<FilePrefetch>(env.dataDir);  // reads while the window and device start
@@ -42,6 +54,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   win::WindowOptions wo;
   wo.fullscreen = !options.window;
   wo.frame = FrameFrom(options);  // 800x600 unless --size or --msaa: full screen scales it up
+  wo.controls = options.controls;
   if (!window.Create(wo, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
@@ -59,15 +72,89 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
     clock = std::make_unique<AudioClock>(options.startMs, options.audioOffsetMs);
   }
   DemoApp app(*device, *clock, std::move(env));
+  // Seeks draw the frame the whole show draws at their target (from checkpoints of the show at 60 fps);
+  // where that would take long (the fades' history far from any picture kept), a close one, quickly.
+  ShowSeeker::Options seekOptions;
+  seekOptions.maxHistoryFrames = kWindowHistoryFrames;
+  ShowSeeker seeker(app, seekOptions);
+  PictureCache pictures(PictureCache::DefaultFolder(), seekOptions.fps, device->GetFrame(),
+                        PictureCache::ShowChecksum(dataDir.dir));
+  // The player of --controls: the picture of a seek is the seeker's.
+  Player player(*clock, [&seeker](int32_t targetMs) { seeker.SeekTo(targetMs); });
+  std::optional<TimeBarView> bar;  // what the window draws over the picture at each present
+  if (options.controls) {
+    window.SetOverlay([&bar](int width, int height) {
+      return bar ? TimeBarRects(*bar, width, height) : std::vector<gpu::OverlayRect>{};
+    });
+  }
+  auto say = [&options](const std::string& line) {
+    if (options.verbose && !line.empty()) std::fprintf(stderr, "brindle: %s\n", line.c_str());
+  };
+  // While paused the picture is presented again this often (the bar, a window uncovered).
+  constexpr int64_t kPausedPresentMs = 100;
+  int64_t lastPresentMs = 0;
   int code = 0;
   // The picture takes the screen before loading starts, so the loading frames are seen; events wait
   // in the queue until the loop below takes them (Escape during loading acts once loading is over).
   window.Show();
   if (app.InitDevice() >= 0 && app.InitShow() >= 0) {
+    if (!PictureCache::DefaultFolder().empty()) seeker.SetStore(&pictures);
+    seeker.Begin();
+    if (options.startMs > 0) {
+      // The first frame is the whole show's at the start time; the music waits for it.
+      seeker.SeekTo(options.startMs);
+      clock->SeekTo(options.startMs);
+    }
     while (!window.QuitReceived()) {
       if (window.PumpOne()) continue;
       if (app.QuitRequested()) break;  // the last frame of the show was presented on the previous pass
-      app.RenderFrame(clock->GetShowTime());  // the clock is read once per frame
+      int32_t showTimeMs = clock->GetShowTime();  // the one reading of this frame
+      if (options.controls) {
+        const int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch()).count();
+        bool seeked = false;
+        for (win::KeyPress key; window.TakeKey(&key);) {
+          const PlayerCommand command = CommandForKey(key.key);
+          if (key.repeat && !RepeatsWhenHeld(command)) continue;
+          if (command.kind == PlayerCommand::Kind::kQuit) {
+            window.RequestClose();
+            say("quit");
+          } else if (command.kind == PlayerCommand::Kind::kToggleFullScreen) {
+            const bool on = !window.FullScreen();
+            std::string error;
+            say(window.SetFullScreen(on, &error) ? (on ? "full screen" : "in a window") : error);
+          }
+          const PlayerStep step = player.Apply(command, showTimeMs, wallMs);
+          say(step.said);
+          if (step.seeked) {
+            seeked = true;
+            showTimeMs = step.targetMs;
+          }
+        }
+        if (!seeked && !player.Paused()) {
+          const PlayerStep step = player.WrapLoop(showTimeMs);
+          say(step.said);
+          if (step.seeked) {
+            seeked = true;
+            showTimeMs = step.targetMs;
+          }
+        }
+        bar = player.Bar(showTimeMs, wallMs);
+        // No show frame while paused (several effects move a step per frame, so drawing the same time
+        // again would change the picture), nor right after a seek (the device holds its picture): the
+        // device's picture is presented again, with the bar.
+        if (seeked || player.Paused()) {
+          if (seeked || wallMs - lastPresentMs >= kPausedPresentMs) {
+            device->Present();
+            lastPresentMs = wallMs;
+          } else {
+            window.WaitForEvent(static_cast<int>(kPausedPresentMs - (wallMs - lastPresentMs)));
+          }
+          continue;
+        }
+      }
+      app.RenderFrame(showTimeMs);
+      seeker.Forget();  // frames on the clock's times, off the seeker's grid
     }
   } else {
     std::fprintf(stderr, "brindle: the OpenGL device could not make the show's vertex buffers\n");

@@ -36,10 +36,14 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height) {
 const char* UsageText() {
   return "Usage: brindle [OPTION]...\n"
          "Plays the brindle demo: ten scenes timed to one piece of music (800x600, full screen).\n"
-         "Escape ends the show.\n"
+         "Escape ends the show; in a window (or with --controls) the keys of a video player work too.\n"
          "\n"
          "  --data DIR            read the show's files from DIR (default: the working directory)\n"
-         "  --window              play in a window instead of full screen\n"
+         "  --window              play in a window instead of full screen, with --controls\n"
+         "  --controls            player keys: Space pause, Left/Right -5/+5 s, Up/Down +60/-60 s,\n"
+         "                        Page Up/Page Down the scene before/after, 0-9 that tenth of the show,\n"
+         "                        Home the start, L loop the scene, M mute, F full screen, Q quit\n"
+         "  --verbose             say on stderr what each player key did, with the show time in ms\n"
          "  --start MS            start the show (music and clock) at MS milliseconds\n"
          "  --audio-offset MS     delay the pictures by MS more to match a slow sound system\n"
          "  --mute                play without sound (the clock runs in real time)\n"
@@ -97,6 +101,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->version = true;
     } else if (a == "--window") {
       out->window = true;
+      out->controls = true;
+    } else if (a == "--controls") {
+      out->controls = true;
+    } else if (a == "--verbose") {
+      out->verbose = true;
     } else if (a == "--mute") {
       out->mute = true;
     } else if (a == "--data") {

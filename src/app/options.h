@@ -10,6 +10,8 @@ struct Options {
   std::string dataDir = ".";
   bool dataDirGiven = false;   // --data was on the command line (else the data directory is searched)
   bool window = false;
+  bool controls = false;       // a player's keys (--controls, and on with --window)
+  bool verbose = false;        // one line on stderr for each player key
   int32_t startMs = 0;
   int32_t audioOffsetMs = 0;
   bool mute = false;

@@ -1,5 +1,7 @@
 #include "app/show_seeker.h"
 
+#include <algorithm>
+
 ShowSeeker::ShowSeeker(DemoApp& app, Options options) : app_(app), options_(options) {
   if (options_.fps <= 0) options_.fps = 60;
   if (options_.pictureSpacing <= 0) options_.pictureSpacing = 60;
@@ -117,6 +119,17 @@ bool ShowSeeker::RestoreLatest(int64_t atMost, bool withPicture) {
   return true;
 }
 
+int64_t ShowSeeker::LatestPicture(int64_t target) const {
+  int64_t latest = -1;
+  for (auto it = checkpoints_.begin(); it != checkpoints_.end() && it->first <= target; ++it) {
+    if (it->second->HasPicture()) latest = it->first;
+  }
+  for (int64_t n : storeFrames_) {
+    if (n <= target) latest = std::max(latest, n);
+  }
+  return latest;
+}
+
 bool ShowSeeker::ReachWithPicture(int64_t target, const Progress& progress, int64_t* done, int64_t* total) {
   int64_t inMemory = -1;
   for (auto it = checkpoints_.begin(); it != checkpoints_.end() && it->first <= target; ++it) {
@@ -166,7 +179,17 @@ bool ShowSeeker::SeekTo(int32_t ms, const Progress& progress) {
   Frame(ms, true);
   at_.known = false;  // until the frame is known to be exact
 
-  if (!app_.Device().PictureCurrent()) {
+  if (!app_.Device().PictureCurrent() && options_.maxHistoryFrames >= 0 &&
+      target - LatestPicture(target) > options_.maxHistoryFrames) {
+    // Quick and close: the last few frames drawn over the picture the device holds.
+    ++stats_.approximateSeeks;
+    const int64_t from = std::max<int64_t>(0, target - options_.maxHistoryFrames);
+    if (!RestoreLatest(from, false)) return false;
+    done = 0;
+    Advance(from, false, progress, &done, total);
+    Advance(target, true, progress, &done, total);
+    Frame(ms, true);
+  } else if (!app_.Device().PictureCurrent()) {
     // The target's picture carries history: from the latest picture before it, every frame drawn.
     ++stats_.historySeeks;
     int64_t again = 0;

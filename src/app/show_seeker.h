@@ -51,6 +51,10 @@ class ShowSeeker {
     int stateSpacing = 300;
     // Keeps the pictures of checkpoints between runs; none when null.
     PictureStore* store = nullptr;
+    // When a frame's picture carries history and the latest picture kept lies further back than this
+    // many frames, draw only this many frames before it over the picture the device holds: close, not
+    // exact (faint traces of older frames differ), and quick. Negative: always exact.
+    int64_t maxHistoryFrames = -1;
   };
   // Frames stepped or drawn on the way, and how many the seek takes in all; called every few frames.
   using Progress = std::function<void(int64_t done, int64_t total)>;
@@ -93,6 +97,7 @@ class ShowSeeker {
     int64_t framesStepped = 0;     // without rasterising
     int64_t framesRasterised = 0;  // drawn and presented
     int64_t historySeeks = 0;      // seeks that rasterised from a checkpoint with the picture
+    int64_t approximateSeeks = 0;  // seeks that drew only maxHistoryFrames of the history
     int64_t picturesLoaded = 0;    // from the store
     int64_t picturesSaved = 0;
     size_t checkpoints = 0;
@@ -116,6 +121,8 @@ class ShowSeeker {
   // Reaches the state before grid frame `target` with a current picture, from the latest checkpoint
   // with the picture or the latest picture of the store, whichever is later.
   bool ReachWithPicture(int64_t target, const Progress& progress, int64_t* done, int64_t* total);
+  // The latest grid frame before `target` whose picture is held here or in the store; -1 for none.
+  int64_t LatestPicture(int64_t target) const;
   void Thin();
 
   DemoApp& app_;

@@ -7,14 +7,26 @@
 
 void RealTimeClock::Start(std::vector<uint8_t>) {
   started_ = true;
-  clockStartNs_ = audio::MonotonicNs();
+  baseNs_ = audio::MonotonicNs();
 }
 
 int32_t RealTimeClock::GetShowTime() {
-  if (!started_) return startMs_;
-  const int64_t elapsedMs = (audio::MonotonicNs() - clockStartNs_) / 1000000;
-  const int64_t ms = startMs_ + elapsedMs;
+  if (!started_ || paused_) return baseMs_;
+  const int64_t elapsedMs = (audio::MonotonicNs() - baseNs_) / 1000000;
+  const int64_t ms = baseMs_ + elapsedMs;
   return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+}
+
+void RealTimeClock::Pause(bool paused) {
+  if (paused == paused_) return;
+  if (paused) baseMs_ = GetShowTime();
+  paused_ = paused;
+  baseNs_ = audio::MonotonicNs();
+}
+
+void RealTimeClock::SeekTo(int32_t ms) {
+  baseMs_ = ms;
+  baseNs_ = audio::MonotonicNs();
 }
 
 AudioClock::AudioClock(int32_t startMs, int32_t audioOffsetMs, SoundtrackPlayer player)
@@ -35,6 +47,10 @@ void AudioClock::Start(std::vector<uint8_t> soundtrack) {
     soundtrack_ = player_(soundtrackBuffer_, options, &error);
     if (!soundtrack_) std::fprintf(stderr, "brindle: %s; the show runs silent\n", error.c_str());
   }
+  if (soundtrack_) {
+    if (muted_) soundtrack_->SetMuted(true);
+    if (paused_) soundtrack_->Pause(true);
+  }
   fallback_.Start({});
 }
 
@@ -48,8 +64,28 @@ int32_t AudioClock::GetShowTime() {
     soundtrack_.reset();
     fallback_ = RealTimeClock(ms);
     fallback_.Start({});
+    fallback_.Pause(paused_);
   }
   return fallback_.GetShowTime();
 }
 
 void AudioClock::Stop() { soundtrack_.reset(); }
+
+// The controls go to the music and to the real time that stands in for it (when there is no music, or
+// once it is lost), so that whichever is read reads right.
+void AudioClock::Pause(bool paused) {
+  paused_ = paused;
+  if (soundtrack_) soundtrack_->Pause(paused);
+  fallback_.Pause(paused);
+}
+
+void AudioClock::SeekTo(int32_t ms) {
+  startMs_ = ms;  // where the music starts when the clock has not started yet
+  if (soundtrack_) soundtrack_->SeekTo(ms);
+  fallback_.SeekTo(ms);
+}
+
+void AudioClock::SetMuted(bool muted) {
+  muted_ = muted;
+  if (soundtrack_) soundtrack_->SetMuted(muted);
+}

@@ -6,7 +6,7 @@
 //  - RealTimeClock: real time from the start (a run without sound).
 //  - VirtualClock: a value its owner sets before each frame (headless runs: every frame reproducible).
 // Every clock is started as the very last step of loading, so the show begins at its start time
-// however long loading took.
+// however long loading took. A player in a window (--controls) pauses, seeks and mutes the clock.
 #pragma once
 
 #include <cstdint>
@@ -32,19 +32,30 @@ class ShowClock {
   virtual int32_t GetShowTime() = 0;
   // Stops what Start started; safe twice and when never started.
   virtual void Stop() {}
+
+  // A player's controls, before or after Start. Pause(true) holds the time, and the music with it,
+  // until Pause(false); SeekTo moves the time to ms, paused or not, and the time reads ms at once;
+  // SetMuted silences the music while the time goes on. Clocks no player drives (the page's) leave
+  // them out.
+  virtual void Pause(bool paused) {}
+  virtual void SeekTo(int32_t ms) {}
+  virtual void SetMuted(bool muted) {}
 };
 
-// Real time since Start, from startMs; startMs until then.
+// Real time since Start, from startMs; startMs until then. Nothing to mute.
 class RealTimeClock final : public ShowClock {
  public:
-  explicit RealTimeClock(int32_t startMs = 0) : startMs_(startMs) {}
+  explicit RealTimeClock(int32_t startMs = 0) : baseMs_(startMs) {}
   void Start(std::vector<uint8_t> soundtrack) override;
   int32_t GetShowTime() override;
+  void Pause(bool paused) override;
+  void SeekTo(int32_t ms) override;
 
  private:
-  int32_t startMs_;
+  int32_t baseMs_;        // the time at baseNs_ (running) or the time that stands (not started, paused)
+  int64_t baseNs_ = 0;
   bool started_ = false;
-  int64_t clockStartNs_ = 0;
+  bool paused_ = false;
 };
 
 // Whatever its owner set last (0 at first), started or not.
@@ -53,6 +64,7 @@ class VirtualClock final : public ShowClock {
   void Start(std::vector<uint8_t>) override {}
   int32_t GetShowTime() override { return nowMs_; }
   void Set(int32_t ms) { nowMs_ = ms; }
+  void SeekTo(int32_t ms) override { nowMs_ = ms; }  // it moves only when set: nothing to pause
   int32_t Now() const { return nowMs_; }
 
  private:
@@ -66,7 +78,8 @@ using SoundtrackPlayer = std::function<std::unique_ptr<audio::Soundtrack>(
 // The soundtrack's play position from startMs, played from memory through the audio device; real time
 // from the same start when there is no file or the music cannot be played (said on stderr). When the
 // device stops during the show (unplugged, its server gone), the clock says so once and goes on in
-// real time from the last position.
+// real time from the last position. Paused, seeked and muted with the music (or the real time that
+// stands in for it), a loss included.
 class AudioClock final : public ShowClock {
  public:
   // audioOffsetMs: the extra output latency of the user's sound system. `player` defaults to
@@ -77,9 +90,14 @@ class AudioClock final : public ShowClock {
   void Start(std::vector<uint8_t> soundtrack) override;
   int32_t GetShowTime() override;
   void Stop() override;
+  void Pause(bool paused) override;
+  void SeekTo(int32_t ms) override;
+  void SetMuted(bool muted) override;
 
  private:
   int32_t startMs_;
+  bool paused_ = false;
+  bool muted_ = false;
   int32_t audioOffsetMs_;
   SoundtrackPlayer player_;
   std::vector<uint8_t> soundtrackBuffer_;  // the whole undecoded file, kept while the music plays

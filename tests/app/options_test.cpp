@@ -114,3 +114,30 @@ TEST(Options, ParsesAndRejects) {
   EXPECT_EQ(o.shots, (std::vector<int32_t>{1000, 0}));
   EXPECT_EQ(o.fps, 30);
 }
+
+// The player's keys: on in a window and wherever asked for, off in the show as it always was.
+TEST(Options, ControlsAreOnInAWindowOrWhenAskedFor) {
+  struct Case {
+    std::vector<const char*> args;
+    bool window, controls, verbose;
+  } cases[] = {
+      {{"brindle"}, false, false, false},
+      {{"brindle", "--window"}, true, true, false},
+      {{"brindle", "--controls"}, false, true, false},
+      {{"brindle", "--window", "--controls", "--verbose"}, true, true, true},
+      {{"brindle", "--verbose"}, false, false, true},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(static_cast<int>(c.args.size()), c.args.data(), &o, &error)) << error;
+    EXPECT_EQ(o.window, c.window) << c.args.back();
+    EXPECT_EQ(o.controls, c.controls) << c.args.back();
+    EXPECT_EQ(o.verbose, c.verbose) << c.args.back();
+  }
+  Options o;
+  std::string error;
+  const char* argv[] = {"brindle", "--controls=yes"};
+  EXPECT_FALSE(ParseOptions(2, argv, &o, &error)) << "takes no value";
+  EXPECT_NE(std::string(UsageText()).find("--controls"), std::string::npos);
+}

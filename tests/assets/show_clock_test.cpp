@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/show_clock.h"
+#include "platform/audio/pcm_playback.h"
 #include "platform/audio/playback_clock.h"
 #include "platform/audio/soundtrack.h"
 
@@ -134,20 +135,34 @@ TEST(ShowClock, ADeviceThatStopsCallingBackIsStalledAfterASecond) {
 
 namespace {
 
-// A soundtrack whose position and loss the test sets.
+// A soundtrack whose position and loss the test sets, and which keeps the controls it was given.
 struct FakeTrackState {
   int32_t positionMs = 0;
   bool lost = false;
+  int32_t startMs = -1;  // as asked for at the start
+  bool paused = false;
+  bool muted = false;
+  std::vector<int32_t> seeks;
 };
 class FakeTrack final : public audio::Soundtrack {
  public:
   explicit FakeTrack(FakeTrackState* state) : state_(state) {}
   int32_t PositionMs() override { return state_->positionMs; }
   bool Lost() override { return state_->lost; }
+  void Pause(bool paused) override { state_->paused = paused; }
+  void SeekTo(int32_t ms) override { state_->seeks.push_back(ms); }
+  void SetMuted(bool muted) override { state_->muted = muted; }
 
  private:
   FakeTrackState* state_;
 };
+
+SoundtrackPlayer FakePlayer(FakeTrackState* state) {
+  return [state](const std::vector<uint8_t>&, const audio::SoundtrackOptions& options, std::string*) {
+    state->startMs = options.startMs;
+    return std::make_unique<FakeTrack>(state);
+  };
+}
 
 }  // namespace
 
@@ -210,5 +225,263 @@ TEST(ShowClock, ASoundtrackShorterThanTheShowLetsTheClockRunPastItsEnd) {
   }
   EXPECT_GE(t, 2500) << "the clock stopped with the music";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the device plays silence after the music, it is not lost";
+  clock.Stop();
+}
+
+// --- A player's controls: pause, seek and mute ---
+
+namespace {
+
+// Music whose every sample frame says which frame it is (never silence), and a stand-in device that
+// pulls it one buffer whenever the previous one has been played, at exactly the sample rate, and plays
+// what it pulled `kLatency` frames later: what is heard at any moment is known frame by frame.
+constexpr int64_t kMusicFrames = int64_t{kRate} * 60;
+
+audio::Pcm NumberedMusic() {
+  audio::Pcm pcm;
+  pcm.sampleRate = kRate;
+  pcm.samples.resize(static_cast<size_t>(kMusicFrames) * 2);
+  for (int64_t f = 0; f < kMusicFrames; ++f) {
+    pcm.samples[static_cast<size_t>(f) * 2] = static_cast<int16_t>((f & 0x3FFF) + 1);
+    pcm.samples[static_cast<size_t>(f) * 2 + 1] = static_cast<int16_t>((f >> 14) + 1);
+  }
+  return pcm;
+}
+
+struct StandInDevice {
+  explicit StandInDevice(int32_t startMs) : playback(NumberedMusic(), startMs, kBuffer, kLatency) {}
+  audio::PcmPlayback playback;
+  std::vector<int16_t> pulled;  // everything handed over, in order, from time 0
+  int64_t nowNs = 0;
+
+  void AdvanceTo(int64_t ns) {
+    for (;;) {
+      const int64_t frames = PulledFrames();
+      const int64_t callbackNs = frames * kNsPerSecond / kRate;  // the buffer before is played
+      if (callbackNs > ns) break;
+      pulled.resize(pulled.size() + kBuffer * 2);
+      playback.Fill(pulled.data() + frames * 2, kBuffer, callbackNs);
+    }
+    nowNs = ns;
+  }
+  void Advance(int64_t ns) { AdvanceTo(nowNs + ns); }
+  double PositionMs() { return playback.PositionMs(nowNs); }
+  int64_t PulledFrames() const { return static_cast<int64_t>(pulled.size() / 2); }
+  // Which of the frames handed over is heard now (negative before the first).
+  int64_t HeardIndex() const { return nowNs * kRate / kNsPerSecond - kLatency; }
+  // The music frame handed over at `index`; -1 for silence (or nothing handed over there yet).
+  int64_t FrameAt(int64_t index) const {
+    if (index < 0 || index >= PulledFrames()) return -1;
+    const int16_t left = pulled[static_cast<size_t>(index) * 2], right = pulled[static_cast<size_t>(index) * 2 + 1];
+    if (left == 0 && right == 0) return -1;
+    return (int64_t{right - 1} << 14) | (left - 1);
+  }
+  int64_t HeardFrame() const { return FrameAt(HeardIndex()); }
+  static double FrameMs(int64_t frame) { return static_cast<double>(frame) * 1000.0 / kRate; }
+};
+
+constexpr int64_t kFrameNs = kNsPerSecond / 60;
+
+}  // namespace
+
+TEST(PlayerClock, FrameAtMsMakesAClockThatReadsThatMillisecond) {
+  for (int rate : {8000, 11025, 22050, 32000, 44100, 48000}) {
+    for (int32_t ms = 0; ms <= 203070; ++ms) {
+      const int64_t frame = audio::FrameAtMs(ms, rate);
+      audio::PlaybackClock at(rate, kBuffer, kLatency, frame), before(rate, kBuffer, kLatency, frame - 1);
+      ASSERT_EQ(static_cast<int32_t>(at.PositionMs(0)), ms) << rate << " Hz";
+      ASSERT_LT(before.PositionMs(0), ms) << rate << " Hz: not the first frame of " << ms;
+    }
+  }
+}
+
+TEST(PlayerClock, PausedThePositionStandsAndResumedTheMusicGoesOnFromThere) {
+  StandInDevice device(40000);
+  device.AdvanceTo(kNsPerSecond);
+  device.playback.Pause(true, device.nowNs);
+  const double stood = device.PositionMs();
+  EXPECT_NEAR(stood, StandInDevice::FrameMs(device.HeardFrame()), 5.0);
+  for (int i = 0; i < 120; ++i) {  // two seconds
+    device.Advance(kFrameNs);
+    ASSERT_EQ(device.PositionMs(), stood) << "moved while paused";
+  }
+  EXPECT_EQ(device.HeardFrame(), -1) << "the device plays silence while paused";
+
+  device.playback.Pause(false, device.nowNs);
+  const int64_t pulledBefore = device.PulledFrames();
+  EXPECT_EQ(static_cast<int32_t>(device.PositionMs()), static_cast<int32_t>(stood));
+  int heardFrames = 0;
+  double previous = device.PositionMs();
+  for (int i = 0; i < 60; ++i) {
+    device.Advance(kFrameNs);
+    const double pos = device.PositionMs();
+    ASSERT_GE(pos, previous);
+    previous = pos;
+    const int64_t heard = device.HeardFrame();
+    if (heard < 0) continue;
+    ++heardFrames;
+    EXPECT_NEAR(pos, StandInDevice::FrameMs(heard), 5.0) << "the position follows what is heard";
+  }
+  EXPECT_GT(heardFrames, 50);
+  EXPECT_EQ(device.FrameAt(pulledBefore), audio::FrameAtMs(static_cast<int32_t>(stood), kRate))
+      << "the music goes on where it stood";
+}
+
+TEST(PlayerClock, SeeksLandWhereAskedAndThePositionFollowsTheMusicFromThere) {
+  struct Case {
+    const char* what;
+    int32_t fromMs, toMs;
+    bool paused;
+  } cases[] = {
+      {"forward", 40000, 46234, false},
+      {"back", 46234, 41234, false},
+      {"to the start", 40000, 0, false},
+      {"paused", 40000, 51001, true},
+  };
+  for (const Case& c : cases) {
+    StandInDevice device(c.fromMs);
+    device.AdvanceTo(kNsPerSecond / 2);
+    if (c.paused) device.playback.Pause(true, device.nowNs);
+    device.playback.SeekTo(c.toMs);
+    const int64_t pulledBefore = device.PulledFrames();
+    EXPECT_EQ(static_cast<int32_t>(device.PositionMs()), c.toMs) << c.what;
+    int heardFrames = 0;
+    double previous = device.PositionMs();
+    for (int i = 0; i < 60; ++i) {
+      device.Advance(kFrameNs);
+      const double pos = device.PositionMs();
+      ASSERT_GE(pos, previous) << c.what;
+      previous = pos;
+      const int64_t heard = device.HeardFrame();
+      if (c.paused) {
+        ASSERT_EQ(static_cast<int32_t>(pos), c.toMs) << c.what << ": moved while paused";
+        continue;
+      }
+      // Until the device has played its queue the old music is heard, and the position waits at the target.
+      if (device.HeardIndex() < pulledBefore) {
+        ASSERT_EQ(static_cast<int32_t>(pos), c.toMs) << c.what;
+        continue;
+      }
+      ++heardFrames;
+      EXPECT_NEAR(pos, StandInDevice::FrameMs(heard), 5.0) << c.what;
+    }
+    if (c.paused) {
+      device.playback.Pause(false, device.nowNs);
+      EXPECT_EQ(static_cast<int32_t>(device.PositionMs()), c.toMs) << c.what << ": resumes at the target";
+      continue;
+    }
+    EXPECT_GT(heardFrames, 50) << c.what;
+    EXPECT_EQ(device.FrameAt(pulledBefore), audio::FrameAtMs(c.toMs, kRate)) << c.what << ": the music from the target on";
+  }
+}
+
+TEST(PlayerClock, PastTheEndOfTheMusicTheDevicePlaysSilenceAndThePositionGoesOn) {
+  StandInDevice device(40000);
+  device.AdvanceTo(kNsPerSecond / 2);
+  device.playback.SeekTo(203070);  // the music is a minute long
+  EXPECT_EQ(static_cast<int32_t>(device.PositionMs()), 203070);
+  device.Advance(kNsPerSecond);
+  EXPECT_EQ(device.HeardFrame(), -1);
+  EXPECT_NEAR(device.PositionMs(), 203070 + 1000 - 1000.0 * kLatency / kRate, 1000.0 * kBuffer / kRate);
+  EXPECT_FALSE(device.playback.Stalled(device.nowNs));
+}
+
+TEST(PlayerClock, MutedTheMusicGoesOnUnheardAndThePositionWithIt) {
+  StandInDevice device(40000);
+  device.AdvanceTo(kNsPerSecond);
+  device.playback.SetMuted(true);
+  const double mutedAt = device.PositionMs();
+  device.Advance(kNsPerSecond);
+  EXPECT_EQ(device.HeardFrame(), -1) << "silence";
+  EXPECT_NEAR(device.PositionMs() - mutedAt, 1000.0, 5.0) << "the position goes on in real time";
+  device.playback.SetMuted(false);
+  device.Advance(kNsPerSecond / 2);
+  ASSERT_GE(device.HeardFrame(), 0);
+  EXPECT_NEAR(device.PositionMs(), StandInDevice::FrameMs(device.HeardFrame()), 5.0)
+      << "the music went on while unheard";
+}
+
+TEST(PlayerClock, WhilePausedTheDeviceIsNotTakenForLost) {
+  StandInDevice device(0);
+  device.AdvanceTo(kNsPerSecond / 2);
+  device.playback.Pause(true, device.nowNs);
+  // A paused device that stopped pulling altogether is not lost to a player standing still either.
+  EXPECT_FALSE(device.playback.Stalled(device.nowNs + 5 * kNsPerSecond));
+  device.playback.Pause(false, device.nowNs);
+  EXPECT_FALSE(device.playback.Stalled(device.nowNs));
+  EXPECT_TRUE(device.playback.Stalled(device.nowNs + 2 * kNsPerSecond)) << "resumed, a silent device is lost";
+}
+
+// The clocks without music: real time, and the audio clock without a soundtrack, which runs on it.
+TEST(PlayerClock, WithoutMusicTheClockHoldsWhilePausedAndSeeksLandWhereAsked) {
+  RealTimeClock realTime(40000);
+  AudioClock noFile(40000, 0);
+  for (ShowClock* clock : {static_cast<ShowClock*>(&realTime), static_cast<ShowClock*>(&noFile)}) {
+    clock->Start({});
+    clock->Pause(true);
+    const int32_t stood = clock->GetShowTime();
+    EXPECT_GE(stood, 40000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(clock->GetShowTime(), stood) << "paused";
+    clock->SeekTo(46234);
+    EXPECT_EQ(clock->GetShowTime(), 46234) << "a seek while paused";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(clock->GetShowTime(), 46234) << "still paused after the seek";
+    clock->Pause(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int32_t resumed = clock->GetShowTime();
+    EXPECT_GE(resumed, 46234 + 30) << "resumed from where it stood";
+    EXPECT_LT(resumed, 46234 + 500);
+    clock->SeekTo(11000);
+    const int32_t landed = clock->GetShowTime();
+    EXPECT_GE(landed, 11000) << "a seek back while running";
+    EXPECT_LT(landed, 11000 + 50);
+    clock->SetMuted(true);  // nothing to mute: the time goes on
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_GE(clock->GetShowTime(), landed + 30);
+    clock->Stop();
+  }
+}
+
+TEST(PlayerClock, TheAudioClockGivesTheControlsToTheMusic) {
+  FakeTrackState state;
+  AudioClock clock(0, 0, FakePlayer(&state));
+  // Controls before the start: the music starts where the seek said, paused and muted.
+  clock.SeekTo(31000);
+  clock.Pause(true);
+  clock.SetMuted(true);
+  clock.Start({1, 2, 3});
+  EXPECT_EQ(state.startMs, 31000);
+  EXPECT_TRUE(state.paused);
+  EXPECT_TRUE(state.muted);
+
+  clock.Pause(false);
+  clock.SetMuted(false);
+  clock.SeekTo(46234);
+  EXPECT_FALSE(state.paused);
+  EXPECT_FALSE(state.muted);
+  EXPECT_EQ(state.seeks, std::vector<int32_t>{46234});
+  state.positionMs = 46234;
+  EXPECT_EQ(clock.GetShowTime(), 46234) << "the time is the music's position";
+  clock.Stop();
+}
+
+TEST(PlayerClock, AMusicLostWhilePausedLeavesTheShowPausedWhereItStood) {
+  FakeTrackState state;
+  AudioClock clock(0, 0, FakePlayer(&state));
+  clock.Start({1, 2, 3});
+  state.positionMs = 61500;
+  clock.Pause(true);
+  state.lost = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(clock.GetShowTime(), 61500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(clock.GetShowTime(), 61500) << "still paused on real time";
+  clock.SeekTo(70900);
+  EXPECT_EQ(clock.GetShowTime(), 70900) << "the real time seeks as the music did";
+  clock.Pause(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(clock.GetShowTime(), 70900 + 30);
+  testing::internal::GetCapturedStderr();
   clock.Stop();
 }

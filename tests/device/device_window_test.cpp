@@ -1,13 +1,16 @@
 // The device on a real window (run under Xvfb, see CMakeLists.txt): the window takes the frame's size
-// and sample count, and Present puts the frame into it, scaled with its shape kept.
+// and sample count, and Present puts the frame into it, scaled with its shape kept, with the window's
+// overlay over it and never in the device's frame.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_api.h"
+#include "platform/gpu/overlay.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -99,6 +102,65 @@ TEST_F(WindowTest, TakesTheFramesSizeAndShowsItWhole) {
     EXPECT_LT(topLeft.b, 128);
     device.reset();
   }
+}
+
+TEST_F(WindowTest, TheOverlayLiesOverThePictureAndNeverInTheDevicesFrame) {
+  win::Window window;
+  win::WindowOptions options;
+  options.fullscreen = false;
+  std::string error;
+  ASSERT_TRUE(window.Create(options, &error)) << error;
+  const PresentSink sink = window.Sink();
+  int w = 0, h = 0;
+  sink.drawableSize(&w, &h);
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 600);
+  window.SetOverlay([](int width, int height) {
+    return std::vector<OverlayRect>{
+        {.x = 100, .y = 50, .width = 40, .height = 20, .rgb = 0xFF8000},
+        {.x = 110, .y = 55, .width = 10, .height = 10, .rgb = 0x00FF00},            // over the first
+        {.x = -20, .y = height - 8, .width = 60, .height = 30, .rgb = 0xFFFFFF},  // reaching outside
+    };
+  });
+
+  // What the window's swap drew, read just after it: Mesa's software swap under Xvfb copies the back
+  // buffer to the window and keeps it as it was.
+  struct Seen {
+    Pixel inFirst, inSecond, cornerIn, beside, centre;
+  } seen{};
+  PresentSink reading = sink;
+  reading.swap = [&] {
+    sink.swap();
+    seen = {WindowPixel(135, 65, h), WindowPixel(115, 60, h), WindowPixel(0, h - 1, h),
+            WindowPixel(145, 65, h), WindowPixel(w / 2, h / 2, h)};
+  };
+  auto device = CreateGlDevice(reading, &error, window.Frame());
+  ASSERT_NE(device, nullptr) << error;
+  device->Clear(0, nullptr, CLEAR_TARGET, 0xFF3366CC, 1, 0);
+  ASSERT_EQ(device->Present(), S_OK);
+  EXPECT_EQ(seen.inFirst.r, 0xFF);
+  EXPECT_EQ(seen.inFirst.g, 0x80);
+  EXPECT_EQ(seen.inFirst.b, 0x00);
+  EXPECT_EQ(seen.inSecond.g, 0xFF) << "a later rectangle lies over an earlier one";
+  EXPECT_EQ(seen.inSecond.r, 0x00);
+  EXPECT_EQ(seen.cornerIn.r, 0xFF) << "what lies inside the window is drawn";
+  EXPECT_EQ(seen.beside.b, 0xCC) << "beside the rectangles the picture shows";
+
+  // The device's frame holds none of it.
+  const std::vector<uint8_t> frame = device->ReadFrame();
+  const size_t inFirst = (size_t{65} * 800 + 135) * 3;
+  EXPECT_EQ(frame[inFirst], 0x33);
+  EXPECT_EQ(frame[inFirst + 2], 0xCC);
+
+  // Without the overlay the next present shows the frame alone, and the device's own clears, on the
+  // state the overlay changed and put back, cover what they should.
+  window.SetOverlay(nullptr);
+  device->Clear(0, nullptr, CLEAR_TARGET, 0xFF20A040, 1, 0);
+  ASSERT_EQ(device->Present(), S_OK);
+  EXPECT_EQ(seen.inFirst.g, 0xA0) << "no trace of the overlay";
+  EXPECT_EQ(seen.centre.g, 0xA0) << "the whole frame was cleared";
+  EXPECT_EQ(seen.cornerIn.g, 0xA0);
+  device.reset();
 }
 
 }  // namespace

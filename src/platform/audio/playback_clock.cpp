@@ -35,4 +35,8 @@ bool PlaybackClock::Stalled(int64_t nowNs) {
   return nowNs - firstQuestionNs_ > kStallNs;
 }
 
+int64_t FrameAtMs(int32_t ms, int sampleRate) {
+  return (static_cast<int64_t>(ms) * sampleRate + 999) / 1000;
+}
+
 }  // namespace audio

@@ -4,7 +4,7 @@
 // at that moment lies about `latencyFrames` behind (the buffers queued in the device). Between
 // callbacks the position advances with a high-resolution timer, never by more than two buffers past
 // the last callback (a stalled device stops the clock instead of letting it run ahead), and it never
-// goes back.
+// goes back. A player that seeks starts a new clock at the frame it plays from (FrameAtMs).
 #pragma once
 
 #include <cstdint>
@@ -38,5 +38,9 @@ class PlaybackClock {
   int64_t firstQuestionNs_ = -1;  // when Stalled was first asked before any callback
   double lastMs_;
 };
+
+// The first sample frame at or after `ms` (from 0) at `sampleRate`: a clock started there reads `ms` exactly (its
+// position, truncated to whole milliseconds, is `ms`, where the frame before would read less).
+int64_t FrameAtMs(int32_t ms, int sampleRate);
 
 }  // namespace audio

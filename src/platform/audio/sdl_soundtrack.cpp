@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 #include "platform/audio/alsa_quiet.h"
 #include "platform/audio/mp3_decode.h"
-#include "platform/audio/playback_clock.h"
+#include "platform/audio/pcm_playback.h"
 #include "platform/audio/soundtrack.h"
 
 namespace audio {
@@ -19,12 +18,11 @@ int64_t MonotonicNs() {
 
 namespace {
 
+// The playback on an SDL2 audio device: the device's thread pulls it through Callback, the show's
+// thread reads and controls it; one lock between them.
 class SdlSoundtrack final : public Soundtrack {
  public:
-  SdlSoundtrack(Pcm pcm, int64_t startFrame, int latencyFrames, int bufferFrames)
-      : pcm_(std::move(pcm)),
-        next_(startFrame),
-        clock_(pcm_.sampleRate, bufferFrames, latencyFrames, startFrame) {}
+  explicit SdlSoundtrack(PcmPlayback playback) : playback_(std::move(playback)) {}
 
   ~SdlSoundtrack() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -39,7 +37,7 @@ class SdlSoundtrack final : public Soundtrack {
     }
     subsystem_ = true;
     SDL_AudioSpec want{}, have{};
-    want.freq = pcm_.sampleRate;
+    want.freq = playback_.SampleRate();
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = static_cast<Uint16>(bufferFrames);
@@ -56,34 +54,41 @@ class SdlSoundtrack final : public Soundtrack {
 
   int32_t PositionMs() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    const double ms = clock_.PositionMs(MonotonicNs());
+    const double ms = playback_.PositionMs(MonotonicNs());
     return static_cast<int32_t>(std::min(ms, 2.0e9));
   }
 
   bool Lost() override {
     if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
     std::lock_guard<std::mutex> lock(mutex_);
-    return clock_.Stalled(MonotonicNs());
+    return playback_.Stalled(MonotonicNs());
+  }
+
+  // The device keeps pulling while paused (silence): a device that stops pulling is one that was lost.
+  void Pause(bool paused) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    playback_.Pause(paused, MonotonicNs());
+  }
+
+  void SeekTo(int32_t ms) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    playback_.SeekTo(ms);
+  }
+
+  void SetMuted(bool muted) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    playback_.SetMuted(muted);
   }
 
  private:
   static void Callback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<SdlSoundtrack*>(user);
-    const int frames = len / 4;
     const int64_t now = MonotonicNs();
     std::lock_guard<std::mutex> lock(self->mutex_);
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    const int64_t available = std::max<int64_t>(0, self->pcm_.Frames() - self->next_);
-    const int64_t copy = std::min<int64_t>(available, frames);
-    if (copy > 0) std::memcpy(out, self->pcm_.samples.data() + self->next_ * 2, static_cast<size_t>(copy) * 4);
-    if (copy < frames) std::memset(out + copy * 2, 0, static_cast<size_t>(frames - copy) * 4);  // no loop
-    self->next_ += frames;
-    self->clock_.OnDeviceCallback(frames, now);
+    self->playback_.Fill(reinterpret_cast<int16_t*>(stream), len / 4, now);
   }
 
-  Pcm pcm_;
-  int64_t next_;
-  PlaybackClock clock_;
+  PcmPlayback playback_;
   std::mutex mutex_;
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
@@ -95,10 +100,9 @@ std::unique_ptr<Soundtrack> PlayFromMemory(const std::vector<uint8_t>& mp3, cons
                                            std::string* error) {
   Pcm pcm;
   if (!DecodeMp3(mp3.data(), mp3.size(), &pcm, error)) return nullptr;
-  const int64_t startFrame = static_cast<int64_t>(std::max(0, options.startMs)) * pcm.sampleRate / 1000;
   const int latency = kAssumedLatencyBuffers * kDeviceBufferFrames +
                       static_cast<int>(static_cast<int64_t>(std::max(0, options.extraLatencyMs)) * pcm.sampleRate / 1000);
-  auto track = std::make_unique<SdlSoundtrack>(std::move(pcm), startFrame, latency, kDeviceBufferFrames);
+  auto track = std::make_unique<SdlSoundtrack>(PcmPlayback(std::move(pcm), options.startMs, kDeviceBufferFrames, latency));
   if (!track->Open(kDeviceBufferFrames, error)) return nullptr;
   return track;
 }

@@ -1,6 +1,7 @@
 // Soundtrack playback: an MP3 held in memory, decoded with libmpg123 (gapless) and played once through
 // SDL2 audio. The play position is reported in milliseconds, smooth between audio callbacks and
-// corrected for the output latency.
+// corrected for the output latency. The whole music is decoded up front (pcm_playback.h), so a seek
+// plays from any sample frame at once.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,18 @@ namespace audio {
 class Soundtrack {
  public:
   virtual ~Soundtrack() = default;
-  // Play position in ms of the music (the start offset included); monotonic.
+  // Play position in ms of the music (the start offset included); monotonic from one seek to the next.
   virtual int32_t PositionMs() = 0;
   // Whether the device has stopped playing (unplugged, or its server went away); the position then
   // no longer moves.
   virtual bool Lost() = 0;
+
+  // A player's controls. Paused, the music and the position stand still; resumed, both go on from
+  // where the position stood. SeekTo plays from `ms` on, paused or not: PositionMs reads `ms` at once.
+  // Muted, the music goes on unheard and the position with it.
+  virtual void Pause(bool paused) = 0;
+  virtual void SeekTo(int32_t ms) = 0;
+  virtual void SetMuted(bool muted) = 0;
 };
 
 struct SoundtrackOptions {

@@ -32,6 +32,11 @@ class WebSoundtrack final : public Soundtrack {
   // The browser moves its audio context to another output when a device goes away, and the context's
   // clock keeps running: there is no loss to see from here.
   bool Lost() override { return false; }
+  // The page offers no player controls (app/web/web_main.cpp never calls these): the music plays
+  // through once, as the show does.
+  void Pause(bool) override {}
+  void SeekTo(int32_t) override {}
+  void SetMuted(bool) override {}
 
  private:
   int handle_;

@@ -7,6 +7,32 @@
 #include <cstring>
 
 namespace win {
+namespace {
+
+// The player's key on an SDL key code (the symbol on the key in the user's layout); false for others.
+bool PlayerKey(SDL_Keycode sym, Key* key) {
+  if (sym >= SDLK_0 && sym <= SDLK_9) {
+    *key = static_cast<Key>(static_cast<int>(Key::kDigit0) + (sym - SDLK_0));
+    return true;
+  }
+  switch (sym) {
+    case SDLK_SPACE: *key = Key::kSpace; return true;
+    case SDLK_LEFT: *key = Key::kLeft; return true;
+    case SDLK_RIGHT: *key = Key::kRight; return true;
+    case SDLK_UP: *key = Key::kUp; return true;
+    case SDLK_DOWN: *key = Key::kDown; return true;
+    case SDLK_PAGEUP: *key = Key::kPageUp; return true;
+    case SDLK_PAGEDOWN: *key = Key::kPageDown; return true;
+    case SDLK_HOME: *key = Key::kHome; return true;
+    case SDLK_l: *key = Key::kL; return true;
+    case SDLK_m: *key = Key::kM; return true;
+    case SDLK_f: *key = Key::kF; return true;
+    case SDLK_q: *key = Key::kQ; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
 
 Window::~Window() {
   if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -20,6 +46,7 @@ bool Window::Create(const WindowOptions& options, std::string* error) {
     return false;
   }
   frame_ = options.frame;
+  controls_ = options.controls;
   // Without a display server to talk to (and no video driver asked for), say so before SDL probes.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
       std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -83,13 +110,13 @@ bool Window::PumpOne() {
   if (e.type == SDL_QUIT) {
     quit_ = true;
   } else if (e.type == SDL_KEYDOWN) {
+    Key key{};
     if (e.key.keysym.sym == SDLK_ESCAPE) {
-      // First step: ask the window to close.
-      SDL_Event close{};
-      close.type = closeEvent_;
-      SDL_PushEvent(&close);
+      RequestClose();
+    } else if (controls_ && PlayerKey(e.key.keysym.sym, &key)) {
+      keys_.push_back(KeyPress{key, e.key.repeat != 0});
     }
-    // No other key does anything.
+    // Without controls no other key does anything.
   } else if (closeEvent_ != 0 && e.type == closeEvent_) {
     // Second step: the window goes away; third: the quit that ends the loop.
     if (!destroyed_ && window_ != nullptr) SDL_HideWindow(window_);
@@ -98,20 +125,53 @@ bool Window::PumpOne() {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-    SDL_Event close{};
-    close.type = closeEvent_;
-    SDL_PushEvent(&close);
+    RequestClose();
   } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
     SDL_ShowCursor(SDL_DISABLE);
   }
   return true;
 }
 
+bool Window::WaitForEvent(int timeoutMs) { return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1; }
+
+bool Window::TakeKey(KeyPress* key) {
+  if (keys_.empty()) return false;
+  *key = keys_.front();
+  keys_.pop_front();
+  return true;
+}
+
+void Window::RequestClose() {
+  // First step: ask the window to close.
+  SDL_Event close{};
+  close.type = closeEvent_;
+  SDL_PushEvent(&close);
+}
+
+bool Window::SetFullScreen(bool on, std::string* error) {
+  if (window_ == nullptr || SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    *error = std::string("the window cannot go ") + (on ? "full screen" : "back from full screen") + " (" +
+             SDL_GetError() + ")";
+    return false;
+  }
+  return true;
+}
+
+bool Window::FullScreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 gpu::PresentSink Window::Sink() {
   gpu::PresentSink sink;
-  SDL_Window* w = window_;
-  sink.drawableSize = [w](int* width, int* height) { SDL_GL_GetDrawableSize(w, width, height); };
-  sink.swap = [w]() { SDL_GL_SwapWindow(w); };
+  sink.drawableSize = [this](int* width, int* height) { SDL_GL_GetDrawableSize(window_, width, height); };
+  sink.swap = [this]() {
+    if (overlay_) {
+      int width = 0, height = 0;
+      SDL_GL_GetDrawableSize(window_, &width, &height);
+      gpu::DrawOverlay(overlay_(width, height), width, height);
+    }
+    SDL_GL_SwapWindow(window_);
+  };
   return sink;
 }
 

@@ -3,12 +3,18 @@
 // frame's size (scaled down to fit the desktop when it is larger). Created hidden and shown when the
 // show starts loading, so the loading frames are on screen; the mouse cursor is never shown over it.
 // Escape closes it in three steps: a close request, then the window is destroyed, then the quit that
-// ends the loop.
+// ends the loop. With controls on, it also reports a player's keys (keys.h), goes to and from full
+// screen, and draws an overlay over the picture at each present (overlay.h).
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/device.h"
+#include "platform/gpu/overlay.h"
+#include "platform/window/keys.h"
 
 struct SDL_Window;
 
@@ -18,7 +24,11 @@ struct WindowOptions {
   bool fullscreen = true;
   const char* title = "Tesvar_Team_Test_Brindle";
   gpu::FrameDesc frame;  // the frame the device on this window draws (size, samples per pixel)
+  bool controls = false;  // report a player's keys (TakeKey); without, Escape is the only key
 };
+
+// What to draw over the picture at a present, for the window's size in pixels (empty: nothing).
+using OverlaySource = std::function<std::vector<gpu::OverlayRect>(int width, int height)>;
 
 class Window {
  public:
@@ -36,7 +46,20 @@ class Window {
   void Show();
   // Takes and handles one waiting event; false when none was waiting.
   bool PumpOne();
+  // Waits until an event is waiting or timeoutMs has passed, without taking it; true when one waits.
+  bool WaitForEvent(int timeoutMs);
   bool QuitReceived() const { return quit_; }
+  // The next of the player's keys handled by PumpOne (with controls on); false when none is left.
+  bool TakeKey(KeyPress* key);
+  // Closes the window as Escape does (the quit follows through PumpOne).
+  void RequestClose();
+  // Goes to or from full screen on the desktop's own mode; false with SDL's reason when it could not.
+  bool SetFullScreen(bool on, std::string* error);
+  bool FullScreen() const;
+  // What Present draws over the picture from now on (none by default).
+  void SetOverlay(OverlaySource overlay) { overlay_ = std::move(overlay); }
+  // For the device on this window: the window's size, and a swap that draws the overlay first. Holds
+  // on to the window, which must outlive the device.
   gpu::PresentSink Sink();
 
  private:
@@ -47,6 +70,9 @@ class Window {
   bool quit_ = false;
   unsigned closeEvent_ = 0;
   gpu::FrameDesc frame_;
+  bool controls_ = false;
+  std::deque<KeyPress> keys_;
+  OverlaySource overlay_;
 };
 
 }  // namespace win
