@@ -7,6 +7,7 @@
 #include "app/data_dir.h"
 #include "app/demo_app.h"
 #include "app/headless_run.h"
+#include "app/join_run.h"
 #include "app/options.h"
 #include "assets/file_prefetch.h"
 #include "platform/window/window.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 2;
   }
+  if (!options.join.empty()) return RunJoin(EnvironmentFrom(options, dataDir), {options.join, options.joinInputs});
   if (!options.capture.empty()) {
     CaptureRequest request;
     request.path = options.capture;
