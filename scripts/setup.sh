@@ -12,6 +12,7 @@ packages=(build-essential cmake pkg-config
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libassimp-dev xvfb xauth xdotool file ccache
+    parallel  # captures in parts (scripts/capture-parallel.sh)
     clang-14 libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
   # The web build and its tests (scripts/build-web.sh, scripts/ci/web.sh). A command already on the PATH
   # (Node.js from elsewhere, with its own npm) counts as installed.

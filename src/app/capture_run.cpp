@@ -20,14 +20,14 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The soundtrack's bytes, read before anything is drawn (a store on the null device reads files only).
+}  // namespace
+
+// A store on the null device reads files only.
 std::vector<uint8_t> ReadSoundtrackFile(const ShowEnvironment& env) {
   std::unique_ptr<gpu::Device> reader = gpu::CreateNullDevice();
   AssetStore store(*reader, env.dataDir, env.dataDirsSearched);
   return store.ReadSoundtrack(show_files::kSoundtrackFile);
 }
-
-}  // namespace
 
 int64_t CaptureFrameCount(int32_t fromMs, int32_t toMs, int fps) {
   if (toMs <= fromMs || fps <= 0) return 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/demo_app.h"
 #include "platform/gpu/device.h"
@@ -50,6 +51,10 @@ enum class CaptureOutcome {
 // Frames of a capture: fromMs + i * 1000 / fps for every i that stays before toMs.
 int64_t CaptureFrameCount(int32_t fromMs, int32_t toMs, int fps);
 int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps);
+
+// The soundtrack file's bytes from the data directory (empty when it is missing), read without a device,
+// before anything is drawn. The capture and the join of captures cut their sound from these.
+std::vector<uint8_t> ReadSoundtrackFile(const ShowEnvironment& env);
 
 // Runs a capture. `stop` is read once per frame; `progress(done, total, warmingUp)` is called after
 // every frame rendered. `error` gets one line for kRefused and kFailed.

@@ -11,6 +11,7 @@
 #include "app/data_dir.h"
 #include "app/demo_app.h"
 #include "app/headless_run.h"
+#include "app/join_run.h"
 #include "app/options.h"
 #include "app/picture_cache.h"
 #include "app/show_seeker.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 2;
   }
+  if (!options.join.empty()) return RunJoin(EnvironmentFrom(options, dataDir), {options.join, options.joinInputs});
   if (!options.capture.empty()) {
     CaptureRequest request;
     request.path = options.capture;

@@ -35,6 +35,7 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height) {
 
 const char* UsageText() {
   return "Usage: brindle [OPTION]...\n"
+         "       brindle --join OUT PART... [--data DIR]\n"
          "Plays the brindle demo: ten scenes timed to one piece of music (800x600, full screen).\n"
          "Escape ends the show; in a window (or with --controls) the keys of a video player work too.\n"
          "\n"
@@ -59,6 +60,10 @@ const char* UsageText() {
          "  --from MS             the first frame of --capture (default: --start, or 0), the frame\n"
          "                        the whole show draws there, trails and particles included\n"
          "  --to MS               where --capture ends (default: the end of the show, 203070)\n"
+         "  --join OUT PART...    join captures of consecutive stretches into OUT, .mp4 or .mkv, without\n"
+         "                        re-encoding: the file one capture of the whole stretch makes (each\n"
+         "                        part captured at one --fps and --size, with --start at the whole\n"
+         "                        stretch's start; scripts/capture-parallel.sh makes and joins them)\n"
          "  --size WxH            render at WxH instead of 800x600 (window, full screen, --shots,\n"
          "                        --capture); the 4:3 picture gets black bars beside or above it\n"
          "  --msaa N              2, 4 or 8 samples per pixel: smoother edges\n"
@@ -147,6 +152,13 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       video::Container container{};
       if (!video::ContainerForPath(v, &container, error)) return false;
       out->capture = v;
+    } else if (a == "--join") {
+      if (!value(&v)) return false;
+      video::Container container{};
+      if (!video::ContainerForPath(v, &container, error)) return false;
+      out->join = v;
+    } else if (a.rfind("-", 0) != 0) {
+      out->joinInputs.push_back(a);
     } else if (a == "--from" || a == "--to") {
       if (!value(&v)) return false;
       if (!ParseInt(v, 0, 10000000, a == "--from" ? &out->fromMs : &out->toMs)) {
@@ -200,6 +212,28 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
   if (out->startMs > timeline::kShowEndMs) {
     *error = "--start " + std::to_string(out->startMs) + " is past the end of the show" + showLength;
     return false;
+  }
+  if (!out->joinInputs.empty() && out->join.empty()) {
+    *error = "unexpected argument '" + out->joinInputs.front() + "' (see --help)";
+    return false;
+  }
+  if (!out->join.empty()) {
+    if (!out->capture.empty() || !out->shots.empty() || !out->contactSheet.empty()) {
+      *error = "--join cannot be combined with --capture, --shots or --contact-sheet";
+      return false;
+    }
+    const Options defaults;
+    if (out->fromMs >= 0 || out->toMs >= 0 || out->window || out->startMs != defaults.startMs ||
+        out->audioOffsetMs != defaults.audioOffsetMs || out->mute || out->fps != defaults.fps ||
+        out->width != defaults.width || out->height != defaults.height || out->samples != defaults.samples ||
+        !out->outDir.empty()) {
+      *error = "--join takes the stretches, rate and size from the captures it joins; leave out the other options but --data";
+      return false;
+    }
+    if (out->joinInputs.empty()) {
+      *error = "--join " + out->join + " wants the captures to join after it: --join OUT PART...";
+      return false;
+    }
   }
   if (out->capture.empty() && (out->fromMs >= 0 || out->toMs >= 0)) {
     *error = "--from and --to go with --capture FILE";

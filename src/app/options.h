@@ -22,6 +22,8 @@ struct Options {
   std::string capture;         // headless: the video file to write
   int32_t fromMs = -1;         // the capture's first frame (-1: the show's start)
   int32_t toMs = -1;           // where the capture ends, not included (-1: the end of the show)
+  std::string join;            // the file --join writes
+  std::vector<std::string> joinInputs;  // the captures it joins, in order (the arguments that are no options)
   uint32_t width = 800;        // the frame the show renders into (--size)
   uint32_t height = 600;
   uint32_t samples = 1;        // samples per pixel (--msaa)

@@ -69,6 +69,15 @@ TEST(Options, ParsesAndRejects) {
       {{"brindle", "--capture", "show.mp4", "--shots", "0", "--out", "d"}, false},
       {{"brindle", "--from", "5000"}, false},
       {{"brindle", "--capture", "show.mp4", "--size", "1921x1080"}, false},
+      // join: a video name, then the captures; nothing that would render
+      {{"brindle", "--join", "show.mp4", "a.mp4", "b.mp4"}, true},
+      {{"brindle", "--data", "d", "--join=show.mkv", "a.mkv"}, true},
+      {{"brindle", "--join", "show.mp4"}, false},
+      {{"brindle", "--join", "show.avi", "a.mp4"}, false},
+      {{"brindle", "--join", "show.mp4", "a.mp4", "--capture", "c.mp4"}, false},
+      {{"brindle", "--join", "show.mp4", "a.mp4", "--fps", "30"}, false},
+      {{"brindle", "--join", "show.mp4", "a.mp4", "--from", "0"}, false},
+      {{"brindle", "a.mp4"}, false},
       // size and samples for every mode
       {{"brindle", "--window", "--size", "1920x1080", "--msaa", "4"}, true},
       {{"brindle", "--size", "1920"}, false},
@@ -106,6 +115,16 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_FALSE(ParseOptions(5, late, &o2, &error));
     EXPECT_NE(error.find("250000"), std::string::npos) << error;
     EXPECT_NE(error.find("203070"), std::string::npos) << error;
+  }
+  {
+    // The captures to join are the arguments that are no options, in order, wherever they stand.
+    Options o;
+    std::string error;
+    const char* argv[] = {"brindle", "--join", "all.mkv", "1.mkv", "--data", "d", "2.mkv"};
+    ASSERT_TRUE(ParseOptions(7, argv, &o, &error)) << error;
+    EXPECT_EQ(o.join, "all.mkv");
+    EXPECT_EQ(o.joinInputs, (std::vector<std::string>{"1.mkv", "2.mkv"}));
+    EXPECT_EQ(o.dataDir, "d");
   }
   Options o;
   std::string error;

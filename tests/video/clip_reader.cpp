@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -163,6 +164,54 @@ bool DecodeClip(const std::string& path, DecodedClip* out, std::string* error) {
   if (audioDecoder) {
     avcodec_send_packet(audioDecoder.get(), nullptr);
     drain(audioDecoder.get(), audio);
+  }
+  return true;
+}
+
+bool ReadClipPackets(const std::string& path, ClipPackets* out, std::string* error) {
+  *out = ClipPackets{};
+  av_log_set_level(AV_LOG_QUIET);
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  std::unique_ptr<AVFormatContext, InputClose> input(raw);
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+    *error = "cannot read the streams of " + path;
+    return false;
+  }
+  const AVDictionaryEntry* tag = nullptr;
+  while ((tag = av_dict_get(input->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
+    std::string key = tag->key;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out->tags[key] = tag->value;
+  }
+  const int v = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int a = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (v >= 0) {
+    out->videoTimeBase = {input->streams[v]->time_base.num, input->streams[v]->time_base.den};
+  }
+  if (a >= 0) {
+    out->audioTimeBase = {input->streams[a]->time_base.num, input->streams[a]->time_base.den};
+  }
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  int rc = 0;
+  while ((rc = av_read_frame(input.get(), packet.get())) >= 0) {
+    if (packet->stream_index == v || packet->stream_index == a) {
+      StoredPacket p;
+      p.pts = packet->pts;
+      p.dts = packet->dts;
+      p.duration = packet->duration;
+      p.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+      p.data.assign(packet->data, packet->data + packet->size);
+      (packet->stream_index == v ? out->video : out->audio).push_back(std::move(p));
+    }
+    av_packet_unref(packet.get());
+  }
+  if (rc != AVERROR_EOF) {
+    *error = "cannot read the packets of " + path;
+    return false;
   }
   return true;
 }

@@ -44,10 +44,6 @@ struct CustomIoFree {
     avio_context_free(&io);
   }
 };
-// An AVIOContext opened on a file with avio_open.
-struct FileIoClose {
-  void operator()(AVIOContext* io) const { avio_closep(&io); }
-};
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
@@ -57,7 +53,6 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
 using CustomIoPtr = std::unique_ptr<AVIOContext, CustomIoFree>;
-using FileIoPtr = std::unique_ptr<AVIOContext, FileIoClose>;
 
 // FFmpeg's text for an error code, e.g. "No such file or directory".
 std::string AvErrorText(int code);

@@ -5,19 +5,17 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "platform/video/capture_record.h"
+#include "platform/video/container_file.h"
 #include "platform/video/ffmpeg_handles.h"
-#include "platform/video/mp3_cut.h"
+#include "platform/video/soundtrack_stream.h"
 
 namespace video {
 
@@ -63,23 +61,18 @@ int BytesPerPixel(PixelLayout layout) { return layout == PixelLayout::kRgb ? 3 :
 
 struct VideoWriter::State {
   std::string path;
-  std::string temporary;
   VideoSettings settings;  // the soundtrack span is not used after Open
   size_t frameBytes = 0;
 
   // FFmpeg objects, used by Open, then by the worker only, then by Close after the worker ended.
-  OutputPtr output;
-  FileIoPtr file;
+  ContainerFile file;
   CodecContextPtr encoder;
   SwsPtr convert;
   FramePtr picture;
   PacketPtr packet;
   AVStream* videoStream = nullptr;
-  AVStream* audioStream = nullptr;
-  Mp3Cut sound;
-  size_t soundNext = 0;
+  SoundtrackStream sound;
   int64_t nextPts = 0;
-  double muxTotal = 0;    // seconds spent writing packets, by whichever thread writes them
   bool finished = false;  // closed or aborted: the worker is gone, the temporary file is dealt with
 
   // Hand-over between the caller and the worker.
@@ -98,28 +91,6 @@ struct VideoWriter::State {
     return false;
   }
 
-  bool WritePacket(AVPacket* p, std::string* error) {
-    const auto start = std::chrono::steady_clock::now();
-    const int rc = av_interleaved_write_frame(output.get(), p);
-    muxTotal += SecondsSince(start);
-    if (rc < 0) return Fail(error, "cannot write " + path + ": " + AvErrorText(rc));
-    return true;
-  }
-
-  // Sound frames that start no later than `pictureSamples` (sound samples from the first frame), or all.
-  bool WriteSoundUntil(int64_t pictureSamples, bool all, std::string* error) {
-    if (!audioStream) return true;
-    while (soundNext < sound.frames.size()) {
-      AVPacket* p = sound.frames[soundNext].get();
-      if (!all && p->pts > pictureSamples) break;
-      av_packet_rescale_ts(p, AVRational{1, sound.sampleRate}, audioStream->time_base);
-      p->stream_index = audioStream->index;
-      ++soundNext;
-      if (!WritePacket(p, error)) return false;
-    }
-    return true;
-  }
-
   // Takes every packet the encoder has ready and writes it, with the sound up to the same time.
   bool DrainEncoder(std::string* error) {
     for (;;) {
@@ -128,9 +99,9 @@ struct VideoWriter::State {
       if (rc < 0) return Fail(error, "the H.264 encoder failed: " + AvErrorText(rc));
       av_packet_rescale_ts(packet.get(), encoder->time_base, videoStream->time_base);
       packet->stream_index = videoStream->index;
-      const int64_t until = av_rescale(nextPts, sound.sampleRate, settings.fps);
-      if (!WriteSoundUntil(until, false, error)) return false;
-      if (!WritePacket(packet.get(), error)) return false;
+      // The sound up to the last picture handed to the encoder, then this one.
+      if (!sound.WriteUntil(file, nextPts, encoder->time_base, error)) return false;
+      if (!file.Write(packet.get(), error)) return false;
     }
   }
 
@@ -150,15 +121,15 @@ struct VideoWriter::State {
     const double converted = SecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    const double muxBefore = muxTotal;
+    const double muxBefore = file.WriteSeconds();
     rc = avcodec_send_frame(encoder.get(), picture.get());
     if (rc < 0) return Fail(error, "the H.264 encoder refused a frame: " + AvErrorText(rc));
     const bool drained = DrainEncoder(error);
     const double encoded = SecondsSince(start);
     std::lock_guard lock(mutex);
     stats.convertSeconds += converted;
-    stats.encodeSeconds += encoded - (muxTotal - muxBefore);
-    stats.muxSeconds = muxTotal;
+    stats.encodeSeconds += encoded - (file.WriteSeconds() - muxBefore);
+    stats.muxSeconds = file.WriteSeconds();
     ++stats.framesEncoded;
     return drained;
   }
@@ -200,10 +171,7 @@ struct VideoWriter::State {
   void Discard() {
     convert.reset();
     encoder.reset();
-    output.reset();
-    file.reset();
-    std::error_code ec;
-    std::filesystem::remove(temporary, ec);
+    file.Discard();
     std::lock_guard lock(mutex);
     finished = true;
   }
@@ -219,40 +187,18 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
                                                std::string* error) {
   SilenceFfmpegLog();
   if (!CheckSettings(settings, error)) return nullptr;
-  Container container{};
-  if (!ContainerForPath(path, &container, error)) return nullptr;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    *error = "cannot write " + path + ": it is a folder";
-    return nullptr;
-  }
-
   auto s = std::make_unique<State>();
+  if (!s->file.Create(path, error)) return nullptr;
   s->path = path;
-  s->temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
   s->settings = settings;
   s->settings.soundtrack = {};
   s->frameBytes = static_cast<size_t>(settings.width) * settings.height * BytesPerPixel(settings.layout);
-  if (!settings.soundtrack.empty() &&
-      !CutMp3(settings.soundtrack, settings.fromMs, settings.toMs, &s->sound, error,
-              container == Container::kMp4 ? Mp3Start::kPreroll : Mp3Start::kNearestFrame)) {
-    return nullptr;
-  }
 
   const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
   if (!h264) {
     *error = "this FFmpeg has no libx264 H.264 encoder";
     return nullptr;
   }
-  AVFormatContext* raw = nullptr;
-  int rc = avformat_alloc_output_context2(&raw, nullptr, container == Container::kMp4 ? "mp4" : "matroska",
-                                          s->temporary.c_str());
-  if (rc < 0 || !raw) {
-    *error = "cannot set up the " + std::string(container == Container::kMp4 ? "MP4" : "Matroska") +
-             " writer: " + AvErrorText(rc);
-    return nullptr;
-  }
-  s->output.reset(raw);
 
   // Picture: H.264 yuv420p, BT.709 colours in limited range, tagged so players convert back alike.
   s->encoder.reset(avcodec_alloc_context3(h264));
@@ -274,10 +220,10 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   enc->colorspace = AVCOL_SPC_BT709;
   enc->color_primaries = AVCOL_PRI_BT709;
   enc->color_trc = AVCOL_TRC_BT709;
-  if (s->output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (s->file.Context()->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(enc->priv_data, "preset", settings.preset.c_str(), 0);
   av_opt_set_double(enc->priv_data, "crf", settings.crf, 0);
-  rc = avcodec_open2(enc, h264, nullptr);
+  int rc = avcodec_open2(enc, h264, nullptr);
   if (rc < 0) {
     *error = "cannot start the H.264 encoder (preset \"" + settings.preset + "\"): " + AvErrorText(rc);
     return nullptr;
@@ -299,7 +245,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(s->convert.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
-  s->videoStream = avformat_new_stream(s->output.get(), nullptr);
+  s->videoStream = avformat_new_stream(s->file.Context(), nullptr);
   if (!s->videoStream || avcodec_parameters_from_context(s->videoStream->codecpar, enc) < 0) {
     *error = "out of memory setting up the video stream";
     return nullptr;
@@ -307,35 +253,11 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   s->videoStream->time_base = enc->time_base;
   s->videoStream->avg_frame_rate = enc->framerate;
 
-  // Sound: the MP3 frames as they are.
-  if (s->sound.params) {
-    s->audioStream = avformat_new_stream(s->output.get(), nullptr);
-    if (!s->audioStream || avcodec_parameters_copy(s->audioStream->codecpar, s->sound.params.get()) < 0) {
-      *error = "out of memory setting up the sound stream";
-      return nullptr;
-    }
-    s->audioStream->codecpar->codec_tag = 0;  // the container picks its own
-    s->audioStream->time_base = AVRational{1, s->sound.sampleRate};
-  }
+  if (!s->sound.Add(s->file, settings.soundtrack, settings.fromMs, settings.toMs, error)) return nullptr;
 
-  // The first byte written anywhere: the temporary file.
-  AVIOContext* io = nullptr;
-  rc = avio_open(&io, s->temporary.c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) {
-    *error = "cannot write " + path + ": " + AvErrorText(rc);
-    return nullptr;
-  }
-  s->file.reset(io);
-  s->output->pb = io;
-  AVDictionary* options = nullptr;
-  if (container == Container::kMp4) av_dict_set(&options, "movflags", "+faststart", 0);
-  rc = avformat_write_header(s->output.get(), &options);
-  av_dict_free(&options);
-  if (rc < 0) {
-    s->Discard();
-    *error = "cannot write the header of " + path + ": " + AvErrorText(rc);
-    return nullptr;
-  }
+  // A stretch of the show is recorded in the file, so that captures of consecutive stretches can be joined.
+  const CaptureRecord record{settings.fromMs, settings.toMs, settings.fps, settings.width, settings.height};
+  if (!s->file.Begin(settings.toMs > settings.fromMs ? &record : nullptr, error)) return nullptr;
 
   State* state = s.get();
   state->worker = std::thread([state] { state->Work(); });
@@ -398,31 +320,18 @@ bool VideoWriter::Close(std::string* error) {
     s.Discard();
     return false;
   }
-  // The encoder's last frames, the rest of the sound, the index.
+  // The encoder's last frames, the rest of the sound, the index, the rename.
   const auto start = std::chrono::steady_clock::now();
-  const double muxBefore = s.muxTotal;
+  const double muxBefore = s.file.WriteSeconds();
   int rc = avcodec_send_frame(s.encoder.get(), nullptr);
   bool ok = rc >= 0 || s.Fail(error, "the H.264 encoder could not finish: " + AvErrorText(rc));
-  ok = ok && s.DrainEncoder(error) && s.WriteSoundUntil(0, true, error);
-  if (ok && (rc = av_write_trailer(s.output.get())) < 0) ok = s.Fail(error, "cannot finish " + s.path + ": " + AvErrorText(rc));
-  if (ok) {
-    AVIOContext* io = s.file.release();
-    s.output->pb = nullptr;
-    const int ioError = io->error;
-    rc = avio_closep(&io);
-    if (ioError < 0 || rc < 0) ok = s.Fail(error, "cannot write " + s.path + ": " + AvErrorText(ioError < 0 ? ioError : rc));
-  }
-  if (ok) {
-    std::error_code ec;
-    std::filesystem::rename(s.temporary, s.path, ec);
-    if (ec) ok = s.Fail(error, "cannot rename the finished video to " + s.path + ": " + ec.message());
-  }
+  ok = ok && s.DrainEncoder(error) && s.sound.WriteRest(s.file, error) && s.file.Finish(error);
   {
     std::lock_guard lock(s.mutex);
-    s.stats.encodeSeconds += SecondsSince(start) - (s.muxTotal - muxBefore);
-    s.stats.muxSeconds = s.muxTotal;
+    s.stats.encodeSeconds += SecondsSince(start) - (s.file.WriteSeconds() - muxBefore);
+    s.stats.muxSeconds = s.file.WriteSeconds();
   }
-  s.Discard();  // the temporary name is gone after a rename; otherwise this removes it
+  s.Discard();  // the temporary name is gone after the rename; otherwise this removes it
   return ok;
 }
 
@@ -439,6 +348,6 @@ WriterStats VideoWriter::Stats() const {
 }
 
 const std::string& VideoWriter::Path() const { return state_->path; }
-const std::string& VideoWriter::TemporaryPath() const { return state_->temporary; }
+const std::string& VideoWriter::TemporaryPath() const { return state_->file.TemporaryPath(); }
 
 }  // namespace video

@@ -14,11 +14,12 @@
 // there the sound starts at the MP3 frame boundary nearest the first picture, within 13 ms of it, and
 // every later sample keeps its exact time.
 //
-// Files. Everything is written to a temporary file beside the target ("NAME.tmpPID"), which Close
+// Files. Everything is written to a temporary file beside the target (container_file.h), which Close
 // renames to NAME once the file is complete. Abort, a failed Close or destroying an open writer
-// removes the temporary file, so nothing ever appears under NAME half-written. Every failure is a
-// false result with one line in `error`; the writer never throws and never prints (FFmpeg's own log
-// is silenced, see Open).
+// removes the temporary file, so nothing ever appears under NAME half-written. The file records the
+// stretch [fromMs, toMs), the rate and the size (capture_record.h), so that captures of consecutive
+// stretches can be joined. Every failure is a false result with one line in `error`; the writer never
+// throws and never prints (FFmpeg's own log is silenced, see Open).
 //
 // Reading frames back from the GPU without stalling: see readback.md beside this header.
 #pragma once
@@ -54,7 +55,8 @@ struct VideoSettings {
   int encoderThreads = 0;  // 0: as many as x264 picks for the machine
   int queueFrames = 3;     // frames waiting for the encoder before Push blocks (1..16)
   // The whole MP3 file of the soundtrack; empty for a silent video. The sound covers show time
-  // [fromMs, toMs); the first frame is show time fromMs either way.
+  // [fromMs, toMs); the first frame is show time fromMs either way. A stretch that is not empty is
+  // recorded in the file.
   std::span<const uint8_t> soundtrack;
   int64_t fromMs = 0;
   int64_t toMs = 0;
