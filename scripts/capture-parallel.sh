@@ -7,8 +7,8 @@
 # OUT is .mp4 or .mkv. The capture options are brindle's (--from, --to, --fps, --start, --size, --msaa,
 # --data); the stretch is the whole show unless --from/--to say otherwise. It is split at frames of the
 # whole capture's grid (frame i at from + i * 1000 / fps ms, rounded down), only where that time is a
-# whole millisecond, so that every part draws exactly the frames the whole capture draws there; each part
-# starts its show at the whole capture's start, so trails and particles are drawn up to it as well.
+# whole millisecond, so that every part draws exactly the frames the whole capture draws there; each part's
+# first frame is reached by an exact seek, trails and particles as in the whole show.
 #
 # The parts run with GNU parallel (`apt-get install parallel`), as many at once as it runs jobs
 # (default: one per processor; PARALLEL="-j1" and GNU parallel's other options apply). --sshlogin
@@ -84,25 +84,24 @@ for v in "$from" "$to" "$start"; do
   [ -z "$v" ] || whole_number "$v" || fail "--from, --to and --start want milliseconds from 0, not '$v'"
 done
 if ! whole_number "$fps" || [ "$fps" -lt 1 ]; then fail "--fps wants a frame rate from 1, not '$fps'"; fi
-# As brindle has it: without --from the capture starts at --start, without --start the show starts at --from.
+# As brindle has it: without --from the capture starts at --start, else at 0.
 [ -n "$from" ] || from=${start:-0}
 [ -n "$to" ] || to=$show_end_ms
-[ -n "$start" ] || start=$from
 out_dir=$(dirname -- "$out")
 [ -d "$out_dir" ] || fail "cannot write $out: there is no folder $out_dir"
 out=$(realpath -m -- "$out")
 
 # brindle checks the whole request before anything is rendered (--help: parse only).
-"$program" --capture "$out" --from "$from" --to "$to" --fps "$fps" --start "$start" "${data[@]}" "${options[@]}" \
+"$program" --capture "$out" --from "$from" --to "$to" --fps "$fps" "${data[@]}" "${options[@]}" \
   --help >/dev/null || exit 2
 
 # Frame i of the whole capture is at from + i * 1000 / fps ms (rounded down). A part may start only at
-# a frame whose time is a whole millisecond (every `step` frames), and the show's start must lie on the
-# same grid, so that every part draws the frames before its own as the whole capture does.
+# a frame whose time is a whole millisecond (every `step` frames), and --from must lie on the show's own
+# frame grid from 0, so that the frames before each part's (reached by its seek) are the whole capture's.
 step=$((fps / $(gcd "$fps" 1000)))
 step_ms=$((step * 1000 / fps))
-if [ $(((from - start) * fps % 1000)) -ne 0 ]; then
-  fail "--start $start and --from $from are not a whole number of frames apart at $fps fps; the parts could not draw the frames before them as the whole capture does (put --start a multiple of $step_ms ms before --from)"
+if [ $((from * fps % 1000)) -ne 0 ]; then
+  fail "--from $from is not on the show's frame grid at $fps fps; the parts could not draw the frames before them as the whole capture does (put --from on a multiple of $step_ms ms)"
 fi
 frames=$(((to - from) * fps / 1000 + ((to - from) * fps % 1000 > 0)))
 units=$((frames / step))
@@ -141,7 +140,7 @@ run=(parallel -q --colsep ' ' --halt 'now,fail=1' --results "$work/{#}.$ext")
 [ ! -t 2 ] || run+=(--bar)
 status=0
 printf '%s\n' "${jobs[@]}" |
-  "${run[@]}" sh -c "$part" sh '{1}' '{2}' "$program" "$ext" --fps "$fps" --start "$start" "${data[@]}" \
+  "${run[@]}" sh -c "$part" sh '{1}' '{2}' "$program" "$ext" --fps "$fps" "${data[@]}" \
     "${options[@]}" >/dev/null || status=$?
 for ((i = 1; i <= parts; ++i)); do
   [ ! -s "$work/$i.$ext.err" ] || sed "s/^/part $i: /" "$work/$i.$ext.err" >&2

@@ -79,6 +79,8 @@ class ShowSeeker {
     }
   }
 
+  void SetMaxHistoryFrames(int64_t frames) { options_.maxHistoryFrames = frames; }
+
   // Changes the memory the checkpoints may hold, dropping what no longer fits.
   void SetBudget(size_t bytes) {
     options_.budgetBytes = bytes;

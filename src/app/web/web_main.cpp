@@ -23,6 +23,7 @@
 
 #include "app/demo_app.h"
 #include "app/options.h"
+#include "app/show_seeker.h"
 #include "app/virtual_steps.h"
 #include "app/web/web_clock.h"
 #include "assets/show_clock.h"
@@ -208,6 +209,12 @@ void WebShow::Load() {
     stage_ = Stage::kShots;
     shotStartedMs_ = web::NowMs();
     return;
+  }
+  if (options_.startMs > 0) {
+    // The first frame is the one the whole show draws at the start time, reached by an exact seek, and
+    // stands on the canvas until the start gesture.
+    ShowSeeker seeker(*app_, ShowSeeker::Options{});
+    if (seeker.Begin()) seeker.SeekTo(options_.startMs);
   }
   web::SetNotice("click or press a key to start");
   web::SetTitle("brindle: click or press a key to start");

@@ -1,0 +1,81 @@
+// bench_seek: how long exact seeks take, and what the checkpoints hold.
+//
+//   bench_seek DATA_DIR [--window]
+//
+// Opens the show headless (800x600, 60 fps), then seeks as a viewer would: to each tenth of the show
+// from the start, back and forth by 5 and 60 seconds, to scene starts, and into the fades' history.
+// Prints each seek's time and what it did (frames stepped without drawing, frames drawn, whether it
+// went through a picture), then the checkpoints' count and memory and the process's peak resident
+// memory. --window seeks as the window does (the fades' history cut to 20 frames where no picture is
+// kept close by); the default is exact, as shots and captures are. Without BRINDLE_CACHE_DIR no
+// pictures are kept on disk, so the figures are those of a first run.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/headless_run.h"
+#include "app/picture_cache.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_seek DATA_DIR [--window]\n");
+    return 2;
+  }
+  const bool window = argc > 2 && std::strcmp(argv[2], "--window") == 0;
+  ShowEnvironment env;
+  env.dataDir = argv[1];
+  HeadlessShow show;
+  std::string error;
+  const auto opened = std::chrono::steady_clock::now();
+  if (!show.Open(env, 60, &error)) {
+    std::fprintf(stderr, "bench_seek: %s\n", error.c_str());
+    return 1;
+  }
+  if (window) show.Seeker().SetMaxHistoryFrames(20);
+  if (const char* cache = std::getenv("BRINDLE_CACHE_DIR"); cache != nullptr && *cache != '\0') {
+    show.UsePictureCache(cache);
+  }
+  std::printf("start-up: %.0f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count());
+  struct Step {
+    const char* what;
+    int32_t ms;
+  };
+  const std::vector<Step> steps = {
+      {"tenth 1", 20307},  {"tenth 5", 101535},  {"tenth 9", 182763},  {"tenth 3", 60921}, {"+5 s", 65921},
+      {"+5 s", 70921},     {"-5 s", 65921},      {"-60 s", 5921},      {"+60 s", 65921},   {"scene 2", 11000},
+      {"scene 3", 23000},  {"scene 8", 110950},  {"scene 1", 0},       {"fades", 28000},   {"fades", 15000},
+      {"end", 203070},     {"fades", 30000},     {"scene 6", 85900},
+  };
+  std::printf("%-8s %7s %9s %8s %8s %7s %7s\n", "seek", "to_ms", "time_ms", "stepped", "drawn", "history", "approx");
+  double worst = 0;
+  for (const Step& s : steps) {
+    const ShowSeeker::Stats before = show.Seeker().GetStats();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!show.SeekTo(s.ms)) {
+      std::fprintf(stderr, "bench_seek: %d ms could not be reached\n", static_cast<int>(s.ms));
+      return 1;
+    }
+    show.Frame();  // the picture is read back, as a shot is
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    worst = std::max(worst, ms);
+    const ShowSeeker::Stats& after = show.Seeker().GetStats();
+    std::printf("%-8s %7d %9.1f %8lld %8lld %7lld %7lld\n", s.what, static_cast<int>(s.ms), ms,
+                static_cast<long long>(after.framesStepped - before.framesStepped),
+                static_cast<long long>(after.framesRasterised - before.framesRasterised),
+                static_cast<long long>(after.historySeeks - before.historySeeks),
+                static_cast<long long>(after.approximateSeeks - before.approximateSeeks));
+  }
+  const ShowSeeker::Stats& st = show.Seeker().GetStats();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("worst seek: %.1f ms\ncheckpoints: %zu holding %.1f MB\npeak resident: %.1f MB\n", worst,
+              st.checkpoints, static_cast<double>(st.checkpointBytes) / (1 << 20),
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return 0;
+}
