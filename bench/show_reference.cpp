@@ -42,19 +42,15 @@ struct Line {
   uint64_t picture = 0;
 };
 
-ShowEnvironment Environment(const std::string& dataDir) {
-  ShowEnvironment env;
-  env.dataDir = dataDir;
-  return env;
-}
-
 // The frames at `times` (ascending) of one run from 0 at `fps`, on the device asked for.
 bool Run(const std::string& dataDir, int fps, HeadlessDevice kind, const std::vector<int32_t>& times,
          std::map<int32_t, Line>* out) {
   m3d::SharedRandom().SetState(1);
   HeadlessShow show;
   std::string error;
-  if (!show.Open(Environment(dataDir), fps, &error, kind)) {
+  ShowEnvironment env;
+  env.dataDir = dataDir;
+  if (!show.Open(env, fps, &error, kind)) {
     std::fprintf(stderr, "show_reference: %s\n", error.c_str());
     return false;
   }

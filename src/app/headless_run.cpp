@@ -1,6 +1,7 @@
 #include "app/headless_run.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +52,11 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
   }
   ShowSeeker::Options seek;
   seek.fps = fps;
+  if (gl_) {
+    // The pictures of the fades' checkpoints, compressed in memory (UsePictureCache adds a disk).
+    pictureCache_ = std::make_unique<PictureCache>(std::string(), fps, frame, 0);
+    seek.store = pictureCache_.get();
+  }
   seeker_ = std::make_unique<ShowSeeker>(*app_, seek);
   seeker_->Begin();  // without it seeks only go forwards
   dataDir_ = env.dataDir;
@@ -204,11 +210,16 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
 
   // Each frame is reached by an exact seek: the frame the whole show draws at that time, whatever the
   // other times asked for. A line on stderr says how far the one being rendered has come.
+  // On a terminal, the line is redrawn as the percentage moves; elsewhere one line per frame written.
+  const bool terminal = isatty(STDERR_FILENO) != 0;
   int done = 0;
   for (int32_t t : times) {
+    int shown = -1;
     const auto progress = [&](int64_t stepped, int64_t total) {
-      std::fprintf(stderr, "\rbrindle: frame %d/%zu (show time %d ms): %3d%%", done + 1, times.size(), t,
-                   static_cast<int>(total > 0 ? stepped * 100 / total : 100));
+      const int percent = static_cast<int>(total > 0 ? stepped * 100 / total : 100);
+      if (!terminal || percent == shown) return;
+      shown = percent;
+      std::fprintf(stderr, "\rbrindle: frame %d/%zu (show time %d ms): %3d%%", done + 1, times.size(), t, percent);
     };
     if (!show.SeekTo(t, progress)) {
       std::fprintf(stderr, "\nbrindle: the frame at %d ms could not be reached\n", t);
@@ -226,8 +237,9 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     if (it != sheetTimes.end() && frame.size() == static_cast<size_t>(gpu::kFrameWidth) * gpu::kFrameHeight * 3)
       PasteTile(sheet, sheetW, frame, static_cast<int>(it - sheetTimes.begin()), t, haveFont ? &labelFont : nullptr);
     ++done;
+    if (!terminal) std::fprintf(stderr, "brindle: frame %d/%zu (show time %d ms) rendered\n", done, times.size(), t);
   }
-  if (!times.empty()) std::fprintf(stderr, "\n");
+  if (!times.empty() && terminal) std::fprintf(stderr, "\n");
   if (!contactSheet.empty()) {
     if (!WriteRgbPng(contactSheet, sheet, sheetW, sheetH, &error)) {
       std::fprintf(stderr, "brindle: %s\n", error.c_str());

@@ -99,7 +99,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   // in the queue until the loop below takes them (Escape during loading acts once loading is over).
   window.Show();
   if (app.InitDevice() >= 0 && app.InitShow() >= 0) {
-    if (!PictureCache::DefaultFolder().empty()) seeker.SetStore(&pictures);
+    seeker.SetStore(&pictures);
     seeker.Begin();
     if (options.startMs > 0) {
       // The first frame is the whole show's at the start time; the music waits for it.

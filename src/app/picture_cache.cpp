@@ -93,14 +93,16 @@ PictureCache::PictureCache(std::string folder, int fps, const gpu::FrameDesc& fr
   key_ = (uint64_t{showChecksum} << 32) | key;
   char name[32];
   std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(key_));
-  keyFolder_ = folder_ + "/" + name;
+  if (!folder_.empty()) keyFolder_ = folder_ + "/" + name;
 }
 
 std::string PictureCache::PathOf(int64_t frame) const { return keyFolder_ + "/" + std::to_string(frame) + ".pic"; }
 
 std::vector<int64_t> PictureCache::Frames() const {
   std::vector<int64_t> frames;
+  for (const auto& [frame, file] : memory_) frames.push_back(frame);
   std::error_code ec;
+  if (keyFolder_.empty()) return frames;
   for (fs::directory_iterator it(keyFolder_, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path p = it->path();
     if (p.extension() != ".pic") continue;
@@ -109,13 +111,20 @@ std::vector<int64_t> PictureCache::Frames() const {
     frames.push_back(std::stoll(stem));
   }
   std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return frames;
 }
 
 bool PictureCache::Load(int64_t frame, std::vector<uint8_t>* storage) {
+  if (const auto it = memory_.find(frame); it != memory_.end()) return Unpack(frame, it->second, storage);
   std::vector<uint8_t> file;
   std::string error;
-  if (!datafile::ReadDataFile(PathOf(frame), &file, &error) || file.size() < sizeof(Header)) return false;
+  if (keyFolder_.empty() || !datafile::ReadDataFile(PathOf(frame), &file, &error)) return false;
+  return Unpack(frame, file, storage);
+}
+
+bool PictureCache::Unpack(int64_t frame, const std::vector<uint8_t>& file, std::vector<uint8_t>* storage) const {
+  if (file.size() < sizeof(Header)) return false;
   Header h;
   std::memcpy(&h, file.data(), sizeof h);
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.key != key_ || h.frame != frame ||
@@ -150,13 +159,13 @@ bool PictureCache::MakeRoom(uint64_t bytes) {
   return false;
 }
 
-void PictureCache::Save(int64_t frame, const std::vector<uint8_t>& storage) {
-  if (folder_.empty() || storage.empty()) return;
+bool PictureCache::Save(int64_t frame, const std::vector<uint8_t>& storage) {
+  if (storage.empty()) return false;
   uLongf compressedSize = compressBound(static_cast<uLong>(storage.size()));
   std::vector<uint8_t> file(sizeof(Header) + compressedSize);
   if (compress2(file.data() + sizeof(Header), &compressedSize, storage.data(), static_cast<uLong>(storage.size()),
                 Z_BEST_SPEED) != Z_OK) {
-    return;
+    return false;
   }
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -167,9 +176,15 @@ void PictureCache::Save(int64_t frame, const std::vector<uint8_t>& storage) {
   h.compressedSize = compressedSize;
   std::memcpy(file.data(), &h, sizeof h);
   file.resize(sizeof h + compressedSize);
-  std::error_code ec;
-  fs::create_directories(keyFolder_, ec);
-  if (ec || !MakeRoom(file.size())) return;
-  std::string error;
-  datafile::WriteOutputFile(PathOf(frame), file.data(), file.size(), &error);  // a cache: a failed write is no loss
+  if (!keyFolder_.empty()) {
+    std::error_code ec;
+    fs::create_directories(keyFolder_, ec);
+    std::string error;
+    // A cache: a write that fails or finds no room is no loss.
+    if (!ec && MakeRoom(file.size())) datafile::WriteOutputFile(PathOf(frame), file.data(), file.size(), &error);
+  }
+  if (memoryBytes_ + file.size() > kMaxMemoryBytes || memory_.count(frame) != 0) return !keyFolder_.empty();
+  memoryBytes_ += file.size();
+  memory_[frame] = std::move(file);
+  return true;
 }

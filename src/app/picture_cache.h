@@ -1,5 +1,6 @@
-// The pictures of the seek's checkpoints kept on disk between runs, so that a frame whose picture
-// carries the history of the fades is reached without drawing every frame before it again.
+// The pictures of the seek's checkpoints, compressed in memory and kept on disk between runs, so that
+// a frame whose picture carries the history of the fades is reached without drawing every frame before
+// it again. Without a folder they are kept in memory only.
 //
 // One folder per run kind under the cache folder ($BRINDLE_CACHE_DIR, else $XDG_CACHE_HOME/brindle/
 // pictures, else ~/.cache/brindle/pictures), named by a key made of the frame rate, the frame's size
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,17 +23,21 @@
 class PictureCache final : public PictureStore {
  public:
   static constexpr uint64_t kMaxCacheBytes = uint64_t{512} << 20;
+  // Compressed pictures held in memory at the most (the fades' 31 seconds at 800x600 take about 16 MB).
+  static constexpr uint64_t kMaxMemoryBytes = uint64_t{64} << 20;
 
   // The cache folder for this user; empty when none can be named.
   static std::string DefaultFolder();
   // A checksum of every regular file under `dataDir` (names and contents) and of the running program.
   static uint32_t ShowChecksum(const std::string& dataDir);
 
+  // An empty folder keeps the pictures in memory only.
   PictureCache(std::string folder, int fps, const gpu::FrameDesc& frame, uint32_t showChecksum);
 
   std::vector<int64_t> Frames() const override;
   bool Load(int64_t frame, std::vector<uint8_t>* storage) override;
-  void Save(int64_t frame, const std::vector<uint8_t>& storage) override;
+  bool Save(int64_t frame, const std::vector<uint8_t>& storage) override;
+  uint64_t MemoryBytes() const { return memoryBytes_; }
 
   const std::string& KeyFolder() const { return keyFolder_; }
 
@@ -40,6 +46,11 @@ class PictureCache final : public PictureStore {
   // Makes room for `bytes` more within the bound; false when there is none.
   bool MakeRoom(uint64_t bytes);
 
+  // A file's bytes checked and decompressed into `storage`.
+  bool Unpack(int64_t frame, const std::vector<uint8_t>& file, std::vector<uint8_t>* storage) const;
+
   std::string folder_, keyFolder_;
   uint64_t key_ = 0;
+  std::map<int64_t, std::vector<uint8_t>> memory_;  // frame -> the file's bytes
+  uint64_t memoryBytes_ = 0;
 };

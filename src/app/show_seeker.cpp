@@ -47,14 +47,21 @@ void ShowSeeker::MaybeKeep() {
   const auto it = checkpoints_.find(n);
   // The picture is worth keeping only while it carries the history of the frames before.
   if (!device.LastFrameFresh() && device.PictureCurrent() && n % options_.pictureSpacing == 0) {
-    if (it == checkpoints_.end() || !it->second->HasPicture()) Keep(true);
-    if (options_.store != nullptr && storeFrames_.count(n) == 0) {
+    // The picture goes to the store (compressed, and to disk), the state beside it here; where the
+    // device cannot give its picture as bytes (a browser), the checkpoint keeps it.
+    bool stored = storeFrames_.count(n) != 0;
+    if (!stored && options_.store != nullptr) {
       const std::vector<uint8_t> picture = device.ReadPictureStorage();
-      if (!picture.empty()) {
-        options_.store->Save(n, picture);
+      if (!picture.empty() && options_.store->Save(n, picture)) {
         storeFrames_.insert(n);
         ++stats_.picturesSaved;
+        stored = true;
       }
+    }
+    if (stored) {
+      if (it == checkpoints_.end()) Keep(false);
+    } else if (it == checkpoints_.end() || !it->second->HasPicture()) {
+      Keep(true);
     }
   } else if (n % options_.stateSpacing == 0 && it == checkpoints_.end()) {
     Keep(false);

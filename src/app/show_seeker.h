@@ -26,7 +26,8 @@
 
 #include "app/demo_app.h"
 
-// Where pictures of checkpoints are kept between runs (on disk): the picture of grid frame n of a run,
+// Where pictures of checkpoints are kept (compressed in memory, and on disk between runs): the picture
+// of grid frame n of a run,
 // as Device::ReadPictureStorage gives it. The seeker steps the show's state to n itself and puts the
 // picture in, so only pictures are kept. A store says nothing it cannot vouch for: a damaged or stale
 // picture is not loaded.
@@ -36,7 +37,8 @@ class PictureStore {
   // The grid frames it holds a picture of.
   virtual std::vector<int64_t> Frames() const = 0;
   virtual bool Load(int64_t frame, std::vector<uint8_t>* storage) = 0;
-  virtual void Save(int64_t frame, const std::vector<uint8_t>& storage) = 0;
+  // False when it did not keep it.
+  virtual bool Save(int64_t frame, const std::vector<uint8_t>& storage) = 0;
 };
 
 class ShowSeeker {
@@ -45,7 +47,7 @@ class ShowSeeker {
     int fps = 60;
     // Memory the checkpoints may hold (the one before the first frame is always kept). Over it, every
     // other checkpoint is dropped and they are kept half as often.
-    size_t budgetBytes = size_t{128} << 20;
+    size_t budgetBytes = size_t{96} << 20;
     // Grid frames between checkpoints: with the picture, and without it.
     int pictureSpacing = 60;
     int stateSpacing = 300;

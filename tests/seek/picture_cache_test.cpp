@@ -60,10 +60,17 @@ TEST(PictureCache, LoadsWhatWasSavedAndNothingDamagedOrForeign) {
        [](const std::string& p) { fs::copy_file(fs::path(p).parent_path() / "120.pic", p, fs::copy_options::overwrite_existing); }},
   };
   for (const Damage& d : damages) {
-    cache.Save(60, picture);
-    d.apply(cache.KeyFolder() + "/60.pic");
-    EXPECT_FALSE(cache.Load(60, &back)) << d.what;
+    PictureCache writer(dir.Path(), 60, frame, 1234);
+    writer.Save(60, picture);
+    d.apply(writer.KeyFolder() + "/60.pic");
+    PictureCache reader(dir.Path(), 60, frame, 1234);  // a later run: only the disk
+    EXPECT_FALSE(reader.Load(60, &back)) << d.what;
   }
+  // Without a folder they are kept in memory only.
+  PictureCache memory(std::string(), 60, frame, 0);
+  ASSERT_TRUE(memory.Save(60, picture));
+  ASSERT_TRUE(memory.Load(60, &back));
+  EXPECT_EQ(back, picture);
 }
 
 // The frame at 10500 ms (Scene 1's flakes over the fades' history) with the pictures of an earlier run

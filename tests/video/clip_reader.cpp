@@ -85,21 +85,28 @@ class Decoding {
   std::unique_ptr<SwsContext, SwsFree> sws_;
 };
 
-}  // namespace
-
-bool DecodeClip(const std::string& path, DecodedClip* out, std::string* error) {
-  *out = DecodedClip{};
+// Opens a clip and reads its streams; null with the reason.
+std::unique_ptr<AVFormatContext, InputClose> OpenClip(const std::string& path, std::string* error) {
   av_log_set_level(AV_LOG_QUIET);
   AVFormatContext* raw = nullptr;
   if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
     *error = "cannot open " + path;
-    return false;
+    return nullptr;
   }
   std::unique_ptr<AVFormatContext, InputClose> input(raw);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) {
     *error = "cannot read the streams of " + path;
-    return false;
+    return nullptr;
   }
+  return input;
+}
+
+}  // namespace
+
+bool DecodeClip(const std::string& path, DecodedClip* out, std::string* error) {
+  *out = DecodedClip{};
+  std::unique_ptr<AVFormatContext, InputClose> input = OpenClip(path, error);
+  if (!input) return false;
   out->container = input->iformat->name;
   const int v = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const int a = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -170,17 +177,8 @@ bool DecodeClip(const std::string& path, DecodedClip* out, std::string* error) {
 
 bool ReadClipPackets(const std::string& path, ClipPackets* out, std::string* error) {
   *out = ClipPackets{};
-  av_log_set_level(AV_LOG_QUIET);
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
-    *error = "cannot open " + path;
-    return false;
-  }
-  std::unique_ptr<AVFormatContext, InputClose> input(raw);
-  if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-    *error = "cannot read the streams of " + path;
-    return false;
-  }
+  std::unique_ptr<AVFormatContext, InputClose> input = OpenClip(path, error);
+  if (!input) return false;
   const AVDictionaryEntry* tag = nullptr;
   while ((tag = av_dict_get(input->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
     std::string key = tag->key;

@@ -3,7 +3,7 @@
 //
 //   node web/test/web_test.mjs --site URL --brindle BIN --data DIR --out DIR [--only NAME,...]
 //
-//   shots    ?start=S&shots=T in every scene against the desktop program's --start S --shots T
+//   shots    ?shots=T in every scene against the desktop program's --shots T (both the whole show's frame)
 //   missing  a data file the server does not have: the page still plays and lists it as Error.txt does
 //   start    the start gesture starts the music and the show clock at 0
 //
@@ -81,14 +81,14 @@ async function comparePictures(browser, pngA, pngB) {
   return stats;
 }
 
-function nativeShot(args, start, shot, dir) {
-  execFileSync(args.brindle, ['--data', args.data, '--start', String(start), '--shots', String(shot), '--out', dir],
+function nativeShot(args, shot, dir) {
+  execFileSync(args.brindle, ['--data', args.data, '--shots', String(shot), '--out', dir],
                {stdio: ['ignore', 'ignore', 'inherit']});
   return fs.readFileSync(path.join(dir, `${shot}.png`));
 }
 
-async function browserShot(browser, site, start, shot) {
-  const {page, log} = await openPage(browser, `${site}?start=${start}&shots=${shot}`);
+async function browserShot(browser, site, shot) {
+  const {page, log} = await openPage(browser, `${site}?shots=${shot}`);
   await waitForTitle(page, new RegExp(`shot ${shot} ready`), 600000);
   const png = await page.screenshot({type: 'png', clip: {x: 0, y: 0, width: 800, height: 600}});
   await page.close();
@@ -99,8 +99,8 @@ async function testShots(browser, args) {
   const failures = [];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brindle-web-shots-'));
   for (const c of kSceneMoments) {
-    const native = nativeShot(args, c.start, c.shot, dir);
-    const {png} = await browserShot(browser, args.site, c.start, c.shot);
+    const native = nativeShot(args, c.shot, dir);
+    const {png} = await browserShot(browser, args.site, c.shot);
     if (args.out) {
       fs.mkdirSync(args.out, {recursive: true});
       fs.writeFileSync(path.join(args.out, `web-${c.shot}.png`), png);

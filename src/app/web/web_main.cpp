@@ -7,24 +7,22 @@
 // screen); F or a double click asks for full screen. Files that failed to load are listed in the
 // console and under the canvas, as in Error.txt.
 //
-// The page address takes the program's options as query parameters: ?start=MS, ?audio-offset=MS,
-// ?mute, ?data=URL (where the data is; "data" beside the page by default), and the headless mode
-// ?shots=T1,T2,...[&fps=N]: the show on the virtual clock from its start, as fast as it can, stopping at
-// each shot time with that frame on the canvas and the title "brindle: shot T ready". The page goes on
-// to the next shot when brindleNextShot() is called.
+// The page address takes the program's options as query parameters: ?start=MS (the first frame is the
+// whole show's frame there, reached by an exact seek), ?audio-offset=MS, ?mute, ?data=URL (where the
+// data is; "data" beside the page by default), and the headless mode ?shots=T1,T2,...[&fps=N]: each
+// shot's frame reached by an exact seek, on the canvas with the title "brindle: shot T ready". The
+// page goes on to the next shot when brindleNextShot() is called.
 #include <emscripten.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/demo_app.h"
 #include "app/options.h"
 #include "app/show_seeker.h"
-#include "app/virtual_steps.h"
 #include "app/web/web_clock.h"
 #include "assets/show_clock.h"
 #include "platform/web/web_canvas.h"
@@ -35,7 +33,6 @@ namespace {
 
 constexpr char kDataDir[] = "/data";          // where the data lands in the page's file system
 constexpr char kDefaultDataUrl[] = "data";    // relative to the page
-constexpr int kShotFramesPerSlice = 8;        // frames rendered before the page gets control back
 
 enum class Stage { kDownloading, kLoading, kWaitingForStart, kPlaying, kShots, kStopped };
 
@@ -92,10 +89,9 @@ class WebShow {
   Stage stage_ = Stage::kDownloading;
 
   // ?shots: the frame times, the next shot, and whether the page asked to go on past the current one.
-  std::optional<VirtualSteps> steps_;
+  std::unique_ptr<ShowSeeker> seeker_;  // shots and ?start= reach their frames exactly
   size_t nextShot_ = 0;
   bool shotHeld_ = false;
-  int64_t framesSinceShot_ = 0;
   double shotStartedMs_ = 0;
 };
 
@@ -188,7 +184,6 @@ void WebShow::Load() {
   const bool shots = !options_.shots.empty();
   if (shots) {
     virtualClock_.Set(options_.startMs);
-    steps_.emplace(options_.startMs, options_.fps);
     clock_ = &virtualClock_;
   } else {
     audioClock_ = std::make_unique<WebAudioClock>(options_.startMs, options_.audioOffsetMs, !options_.mute);
@@ -201,6 +196,10 @@ void WebShow::Load() {
     stage_ = Stage::kStopped;
     return;
   }
+  ShowSeeker::Options seek;
+  seek.fps = options_.fps;
+  seeker_ = std::make_unique<ShowSeeker>(*app_, seek);
+  seeker_->Begin();
   ShowErrorLog();
   web::DropDownloadedData(kDataDir);  // everything is loaded: nothing reads a file from here on
   std::printf("brindle: show loaded at %.0f ms\n", web::NowMs());
@@ -213,8 +212,7 @@ void WebShow::Load() {
   if (options_.startMs > 0) {
     // The first frame is the one the whole show draws at the start time, reached by an exact seek, and
     // stands on the canvas until the start gesture.
-    ShowSeeker seeker(*app_, ShowSeeker::Options{});
-    if (seeker.Begin()) seeker.SeekTo(options_.startMs);
+    seeker_->SeekTo(options_.startMs);
   }
   web::SetNotice("click or press a key to start");
   web::SetTitle("brindle: click or press a key to start");
@@ -274,32 +272,28 @@ void WebShow::RenderShots() {
     shotHeld_ = false;
     shotStartedMs_ = web::NowMs();
   }
+  // The shot is the frame the whole show draws at its time, reached by an exact seek; only that frame
+  // reaches the canvas.
   const int32_t target = options_.shots[nextShot_];
+  const ShowSeeker::Stats before = seeker_->GetStats();
   canvas_.HoldPresentation(true);
-  for (int i = 0; i < kShotFramesPerSlice; ++i) {
-    int32_t t = 0;
-    if (!steps_->Next(target, &t)) {
-      // The shot's frame is the one drawn last: present it and wait for the page.
-      canvas_.HoldPresentation(false);
-      device_->Present();
-      device_->ReadFrame();  // waits until the frames are drawn, for the timing below
-      const double elapsed = web::NowMs() - shotStartedMs_;
-      std::printf("brindle: shot %" PRId32 " ready: %" PRId64 " frames in %.0f ms (%.1f frames/s)\n", target,
-                  framesSinceShot_, elapsed, elapsed > 0 ? framesSinceShot_ * 1000.0 / elapsed : 0.0);
-      web::SetTitle("brindle: shot " + std::to_string(target) + " ready");
-      framesSinceShot_ = 0;
-      if (++nextShot_ == options_.shots.size()) {
-        stage_ = Stage::kStopped;
-        return;
-      }
-      shotHeld_ = true;
-      web::RunSoon([this] { RenderShots(); });
-      return;
-    }
-    virtualClock_.Set(t);
-    app_->RenderFrame(frameTimes_->GetShowTime());
-    ++framesSinceShot_;
+  virtualClock_.Set(target);
+  seeker_->SeekTo(target);
+  canvas_.HoldPresentation(false);
+  device_->Present();
+  device_->ReadFrame();  // waits until the frames are drawn, for the timing below
+  const ShowSeeker::Stats& after = seeker_->GetStats();
+  const int64_t drawn = after.framesRasterised - before.framesRasterised;
+  const int64_t stepped = after.framesStepped - before.framesStepped;
+  const double elapsed = web::NowMs() - shotStartedMs_;
+  std::printf("brindle: shot %" PRId32 " ready: %" PRId64 " frames drawn and %" PRId64 " stepped in %.0f ms\n",
+              target, drawn, stepped, elapsed);
+  web::SetTitle("brindle: shot " + std::to_string(target) + " ready");
+  if (++nextShot_ == options_.shots.size()) {
+    stage_ = Stage::kStopped;
+    return;
   }
+  shotHeld_ = true;
   web::RunSoon([this] { RenderShots(); });
 }
 
