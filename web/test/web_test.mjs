@@ -6,6 +6,7 @@
 //   shots    ?shots=T in every scene against the desktop program's --shots T (both the whole show's frame)
 //   missing  a data file the server does not have: the page still plays and lists it as Error.txt does
 //   start    the start gesture starts the music and the show clock at 0
+//   bar      the player: Space pauses, a click at the time bar's middle seeks near 101.5 s, exactly
 //
 // (The frame rate of the browser's render is measured by bench/web_fps.mjs, not here.)
 //
@@ -194,6 +195,50 @@ async function testStart(browser, args) {
   return failures;
 }
 
+// The page's player: Space pauses (the clock stands), the time bar shows while the pointer moves, a click
+// at the middle of its track seeks there (near 101.5 s of the 203.07 s), and the frame on the canvas is
+// then the desktop program's frame at that time.
+async function testBar(browser, args) {
+  const failures = [];
+  const {page} = await openPage(browser, `${args.site}?mute`);
+  await waitForTitle(page, /click or press a key to start/, 300000);
+  await page.mouse.click(400, 300);
+  await waitForFrames(page, 300, 60000);
+  await page.keyboard.press('Space');
+  await new Promise((r) => setTimeout(r, 300));
+  const paused = await page.evaluate(() => Module._brindle_clock_ms());
+  await new Promise((r) => setTimeout(r, 500));
+  const still = await page.evaluate(() => Module._brindle_clock_ms());
+  if (still !== paused) failures.push(`paused, the clock moved from ${paused} to ${still} ms`);
+  await page.mouse.move(300, 300);
+  await page.mouse.move(320, 310);
+  if (!(await page.$eval('#bar', (e) => e.classList.contains('shown')))) {
+    failures.push('the time bar does not show while the pointer moves');
+  }
+  const track = await page.$eval('#barTrack', (e) => {
+    const r = e.getBoundingClientRect();
+    return {x: r.x, y: r.y, width: r.width, height: r.height};
+  });
+  await page.mouse.click(track.x + track.width / 2, track.y + track.height / 2);
+  await new Promise((r) => setTimeout(r, 500));
+  const landed = await page.evaluate(() => Module._brindle_clock_ms());
+  const pixelMs = 203070 / track.width;
+  if (Math.abs(landed - 101535) > pixelMs + 1) failures.push(`a click at the bar's middle landed at ${landed} ms`);
+  // The picture without the bar over it.
+  await page.$eval('#bar', (e) => { e.style.visibility = 'hidden'; });
+  const png = await page.screenshot({type: 'png', clip: {x: 0, y: 0, width: 800, height: 600}});
+  await page.close();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brindle-web-bar-'));
+  const native = nativeShot(args, landed, dir);
+  fs.rmSync(dir, {recursive: true, force: true});
+  const s = await comparePictures(browser, png, native);
+  const same = !s.error && s.meanDiff <= kTolerance.meanDiff && s.visibleShare <= kTolerance.visibleShare;
+  if (!same) failures.push(`the frame at ${landed} ms after the bar's seek differs from the desktop's`);
+  console.log(`bar: paused at ${paused} ms and stood; the bar's middle seeks to ${landed} ms; ` +
+              `frame ${same ? 'matches' : 'differs from'} the desktop's${failures.length ? '  FAILED' : ''}`);
+  return failures;
+}
+
 async function main() {
   const args = parseArgs(process.argv);
   const browser = await launch();
@@ -203,6 +248,7 @@ async function main() {
     if (run('shots')) failures = failures.concat(await testShots(browser, args));
     if (run('missing')) failures = failures.concat(await testMissing(browser, args));
     if (run('start')) failures = failures.concat(await testStart(browser, args));
+    if (run('bar')) failures = failures.concat(await testBar(browser, args));
   } finally {
     await browser.close();
   }

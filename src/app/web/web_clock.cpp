@@ -41,3 +41,18 @@ void WebAudioClock::Stop() {
   stopped_ = true;
   soundtrack_.reset();
 }
+
+void WebAudioClock::Pause(bool paused) {
+  if (soundtrack_) soundtrack_->Pause(paused);
+  silent_.Pause(paused);
+}
+
+void WebAudioClock::SeekTo(int32_t ms) {
+  if (!started_) startMs_ = ms;
+  if (soundtrack_) soundtrack_->SeekTo(ms);
+  silent_.SeekTo(ms);
+}
+
+void WebAudioClock::SetMuted(bool muted) {
+  if (soundtrack_) soundtrack_->SetMuted(muted);
+}

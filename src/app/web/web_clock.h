@@ -27,6 +27,11 @@ class WebAudioClock final : public ShowClock {
   int32_t GetShowTime() override;
   // Stops the music; the clock stands where it was.
   void Stop() override;
+  // The page's player: before the start gesture a seek moves the start; after it the music and the clock
+  // (or the silent clock) pause, seek and mute together.
+  void Pause(bool paused) override;
+  void SeekTo(int32_t ms) override;
+  void SetMuted(bool muted) override;
 
  private:
   int32_t startMs_;

@@ -17,14 +17,17 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/demo_app.h"
 #include "app/options.h"
+#include "app/player.h"
 #include "app/show_seeker.h"
 #include "app/web/web_clock.h"
 #include "assets/show_clock.h"
+#include "show/timeline.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_files.h"
 #include "platform/web/web_page.h"
@@ -50,6 +53,9 @@ class FrameTimes final : public ShowClock {
     return lastMs_;
   }
   void Stop() override { clock_.Stop(); }
+  void Pause(bool paused) override { clock_.Pause(paused); }
+  void SeekTo(int32_t ms) override { clock_.SeekTo(ms); }
+  void SetMuted(bool muted) override { clock_.SetMuted(muted); }
   int32_t FirstMs() const { return firstMs_; }
   int32_t LastMs() const { return lastMs_; }
 
@@ -71,6 +77,8 @@ class WebShow {
   bool Frame();
   void Load();
   void OnInput(web::Input input);
+  // A player key while the show plays: true when taken.
+  bool OnPlayerKey(win::Key key, bool repeat);
   void Play();
   void Stop();
   void RenderShots();
@@ -89,13 +97,17 @@ class WebShow {
   Stage stage_ = Stage::kDownloading;
 
   // ?shots: the frame times, the next shot, and whether the page asked to go on past the current one.
-  std::unique_ptr<ShowSeeker> seeker_;  // shots and ?start= reach their frames exactly
+  std::unique_ptr<ShowSeeker> seeker_;  // shots, ?start= and the player reach their frames exactly
+  std::unique_ptr<Player> player_;      // from the start gesture on
   size_t nextShot_ = 0;
   bool shotHeld_ = false;
   double shotStartedMs_ = 0;
 };
 
 bool g_nextShotAsked = false;
+
+// Frames a player's seek may draw to rebuild the fades' history (as the desktop window).
+constexpr int64_t kPlayerHistoryFrames = 20;
 
 // The page's query as a command line: ?name=value is --name=value, ?name alone is --name.
 bool OptionsFromQuery(Options* options, std::string* dataUrl, std::string* error) {
@@ -124,6 +136,12 @@ bool WebShow::Start(std::string* error) {
   if (!canvas_.Create("#canvas", error)) return false;
   web::StartDataDownload(dataUrl_, kDataDir, !options_.mute && options_.shots.empty());
   web::OnInput([this](web::Input input) { OnInput(input); });
+  web::OnPlayerKey([this](win::Key key, bool repeat) { return OnPlayerKey(key, repeat); });
+  web::OnTimeBarSeek([this](double place) {
+    if (stage_ != Stage::kPlaying || !player_) return;
+    const PlayerCommand to{PlayerCommand::Kind::kSeekTo, static_cast<int32_t>(place * timeline::kShowEndMs + 0.5)};
+    player_->Apply(to, frameTimes_->GetShowTime(), static_cast<int64_t>(web::NowMs()));
+  });
   web::RunFrameLoop([this] { return Frame(); });
   return true;
 }
@@ -149,13 +167,24 @@ bool WebShow::Frame() {
       return true;
     case Stage::kWaitingForStart:
       return true;  // the canvas keeps the last loading frame
-    case Stage::kPlaying:
+    case Stage::kPlaying: {
       if (app_->QuitRequested()) {  // the last frame of the show was drawn on the previous pass
         Stop();
         return false;
       }
-      app_->RenderFrame(frameTimes_->GetShowTime());  // the clock is read once per frame
+      int32_t showTimeMs = frameTimes_->GetShowTime();  // the clock is read once per frame
+      const auto wallMs = static_cast<int64_t>(web::NowMs());
+      const bool wrapped = !player_->Paused() && player_->WrapLoop(showTimeMs).seeked;
+      if (wrapped) showTimeMs = frameTimes_->GetShowTime();
+      const std::optional<TimeBarView> bar = player_->Bar(showTimeMs, wallMs);
+      web::SetTimeBar(bar.has_value(), showTimeMs, timeline::kShowEndMs, SceneAt(showTimeMs), player_->Paused(),
+                      player_->Looping());
+      // Paused, or just after a seek (the canvas holds its frame), no show frame is drawn.
+      if (player_->Paused() || wrapped) return true;
+      app_->RenderFrame(showTimeMs);
+      seeker_->Forget();  // frames on the music's times, off the seeker's grid
       return true;
+    }
     case Stage::kShots:
       RenderShots();
       return false;  // the shots run on timeouts, not at the display's pace
@@ -248,7 +277,29 @@ void WebShow::OnInput(web::Input input) {
   }
 }
 
+bool WebShow::OnPlayerKey(win::Key key, bool repeat) {
+  if (stage_ != Stage::kPlaying || !player_) return false;  // before the start, any key starts
+  const PlayerCommand command = CommandForKey(key);
+  if (repeat && !RepeatsWhenHeld(command)) return true;
+  if (command.kind == PlayerCommand::Kind::kQuit) {
+    Stop();
+    web::SetNotice("stopped");
+    return true;
+  }
+  player_->Apply(command, frameTimes_->GetShowTime(), static_cast<int64_t>(web::NowMs()));
+  return true;
+}
+
 void WebShow::Play() {
+  // The player: its seeks draw the seeker's frame (the fades' history cut to a few frames where no
+  // picture is kept close by, as in the desktop's window), shown once drawn.
+  seeker_->SetMaxHistoryFrames(kPlayerHistoryFrames);
+  player_ = std::make_unique<Player>(*frameTimes_, [this](int32_t targetMs) {
+    canvas_.HoldPresentation(true);
+    seeker_->SeekTo(targetMs);
+    canvas_.HoldPresentation(false);
+    device_->Present();
+  });
   // Inside the gesture's handler: the music may start now, and the clock with it.
   audioClock_->StartOnGesture();
   web::SetNotice("");

@@ -38,6 +38,10 @@ EM_JS(void, brindle_exit_full_screen, (), {
   if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function () {});
 });
 
+EM_JS(void, brindle_set_time_bar, (int shown, int ms, int endMs, int scene, int paused, int looping), {
+  if (Module.setTimeBar) Module.setTimeBar(!!shown, ms, endMs, scene, !!paused, !!looping);
+});
+
 namespace web {
 namespace {
 
@@ -50,9 +54,47 @@ void Dispatch(Input input) {
   if (InputHandler()) InputHandler()(input);
 }
 
+std::function<bool(win::Key, bool)>& PlayerKeyHandler() {
+  static std::function<bool(win::Key, bool)> handler;
+  return handler;
+}
+
+std::function<void(double)>& TimeBarSeek() {
+  static std::function<void(double)> seek;
+  return seek;
+}
+
+// The player's key of a keyboard event's key value; false for the others.
+bool PlayerKeyOf(const std::string& key, win::Key* out) {
+  static const struct {
+    const char* name;
+    win::Key key;
+  } kKeys[] = {{" ", win::Key::kSpace},         {"ArrowLeft", win::Key::kLeft}, {"ArrowRight", win::Key::kRight},
+               {"ArrowUp", win::Key::kUp},      {"ArrowDown", win::Key::kDown}, {"PageUp", win::Key::kPageUp},
+               {"PageDown", win::Key::kPageDown}, {"Home", win::Key::kHome},    {"l", win::Key::kL},
+               {"L", win::Key::kL},             {"m", win::Key::kM},            {"M", win::Key::kM},
+               {"q", win::Key::kQ},             {"Q", win::Key::kQ}};
+  for (const auto& k : kKeys) {
+    if (key == k.name) {
+      *out = k.key;
+      return true;
+    }
+  }
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
+    *out = static_cast<win::Key>(static_cast<int>(win::Key::kDigit0) + (key[0] - '0'));
+    return true;
+  }
+  return false;
+}
+
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
-  if (e->repeat || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+  if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
   const std::string key = e->key;
+  win::Key playerKey;
+  if (PlayerKeyHandler() && PlayerKeyOf(key, &playerKey) && PlayerKeyHandler()(playerKey, e->repeat != 0)) {
+    return EM_TRUE;
+  }
+  if (e->repeat) return EM_FALSE;
   if (key == "Escape") {
     Dispatch(Input::kEscape);
   } else if (key == "f" || key == "F") {
@@ -112,6 +154,14 @@ void OnInput(std::function<void(Input)> handler) {
   emscripten_set_dblclick_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, OnDoubleClick);
 }
 
+void OnPlayerKey(std::function<bool(win::Key, bool)> handler) { PlayerKeyHandler() = std::move(handler); }
+
+void SetTimeBar(bool shown, int32_t ms, int32_t endMs, int scene, bool paused, bool looping) {
+  brindle_set_time_bar(shown ? 1 : 0, ms, endMs, scene, paused ? 1 : 0, looping ? 1 : 0);
+}
+
+void OnTimeBarSeek(std::function<void(double)> seek) { TimeBarSeek() = std::move(seek); }
+
 void RunFrameLoop(std::function<bool()> frame) {
   // The loop lives as long as the page; it is set once.
   static std::function<bool()> loop;
@@ -130,3 +180,8 @@ void ExitFullScreen() { brindle_exit_full_screen(); }
 double NowMs() { return emscripten_get_now(); }
 
 }  // namespace web
+
+// The page's time bar was clicked or dragged at `place` (0..1).
+extern "C" EMSCRIPTEN_KEEPALIVE void brindle_time_bar_seek(double place) {
+  if (web::TimeBarSeek()) web::TimeBarSeek()(place);
+}

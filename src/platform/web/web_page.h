@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/window/keys.h"
+
 namespace web {
 
 // The value of `name` in the page address's query (?name=value), and whether it is there at all.
@@ -25,6 +27,15 @@ enum class Input {
 };
 // Calls `handler` from inside the browser's event handler, so that it may start sound or full screen.
 void OnInput(std::function<void(Input)> handler);
+
+// The player's keys (named as the window names them): `handler` is asked first and says whether it took
+// the key (then nothing else happens); a key it leaves acts as above. Held keys repeat (repeat true).
+void OnPlayerKey(std::function<bool(win::Key key, bool repeat)> handler);
+// The page's time bar along the bottom of the picture: shown while `shown` or while the pointer moves
+// over the page, with the show time, the scene's number, the pause and the loop. A click or a drag on it
+// calls `seek` with the place, 0 (the start) to 1 (the end).
+void SetTimeBar(bool shown, int32_t ms, int32_t endMs, int scene, bool paused, bool looping);
+void OnTimeBarSeek(std::function<void(double place)> seek);
 
 // Calls `frame` once per display refresh (requestAnimationFrame) until it returns false.
 void RunFrameLoop(std::function<bool()> frame);

@@ -150,13 +150,48 @@ var BrindleWeb = (function () {
 
   Soundtrack.prototype.start = function () {
     var context = audio();
-    if (this.source || !context) return;
+    if (this.started || !context) return;
     context.resume();
+    this.started = true;
+    this.playFrom(this.startMs);
+  };
+
+  // Plays from `ms` of the music (nothing while paused or before the start gesture); the position reads
+  // `ms` until the sound moves on.
+  Soundtrack.prototype.playFrom = function (ms) {
+    var context = audio();
+    if (this.source) {
+      try { this.source.stop(); } catch (e) { /* already ended */ }
+      this.source.disconnect();
+      this.source = null;
+    }
+    this.startMs = ms;
+    this.lastMs = ms;
+    this.anchorTime = -1;
+    if (!this.started || this.paused || !context || !this.buffer) return;
+    if (!this.gain) {
+      this.gain = context.createGain();
+      this.gain.connect(context.destination);
+    }
+    this.gain.gain.value = this.muted ? 0 : 1;
     this.source = context.createBufferSource();
     this.source.buffer = this.buffer;
-    this.source.connect(context.destination);
+    this.source.connect(this.gain);
     this.startedAt = context.currentTime;
-    this.source.start(this.startedAt, this.startMs / 1000);
+    this.source.start(this.startedAt, ms / 1000);
+  };
+
+  // A player's controls: the position stands while paused and reads the target after a seek.
+  Soundtrack.prototype.pause = function (paused) {
+    if (paused === !!this.paused) return;
+    var at = this.positionMs();
+    this.paused = paused;
+    this.playFrom(at);
+  };
+  Soundtrack.prototype.seek = function (ms) { this.playFrom(ms); };
+  Soundtrack.prototype.mute = function (muted) {
+    this.muted = muted;
+    if (this.gain) this.gain.gain.value = muted ? 0 : 1;
   };
 
   // The position heard now, in ms of the music: the context's play time minus its output latency,
@@ -365,6 +400,9 @@ var BrindleWeb = (function () {
       soundtracks.forEach(function (s) { if (s) s.start(); });
     },
     soundtrackPosition: function (handle) { return soundtracks[handle].positionMs(); },
+    pauseSoundtrack: function (handle, paused) { soundtracks[handle].pause(paused); },
+    seekSoundtrack: function (handle, ms) { soundtracks[handle].seek(ms); },
+    muteSoundtrack: function (handle, muted) { soundtracks[handle].mute(muted); },
     closeSoundtrack: function (handle) {
       soundtracks[handle].stop();
       soundtracks[handle] = null;

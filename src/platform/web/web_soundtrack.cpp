@@ -16,6 +16,12 @@ EM_JS(double, brindle_soundtrack_position, (int handle), { return BrindleWeb.sou
 
 EM_JS(void, brindle_close_soundtrack, (int handle), { BrindleWeb.closeSoundtrack(handle); });
 
+EM_JS(void, brindle_pause_soundtrack, (int handle, int paused), { BrindleWeb.pauseSoundtrack(handle, !!paused); });
+
+EM_JS(void, brindle_seek_soundtrack, (int handle, int ms), { BrindleWeb.seekSoundtrack(handle, ms); });
+
+EM_JS(void, brindle_mute_soundtrack, (int handle, int muted), { BrindleWeb.muteSoundtrack(handle, !!muted); });
+
 EM_JS(void, brindle_start_soundtracks, (), { BrindleWeb.startSoundtracks(); });
 
 namespace audio {
@@ -32,11 +38,10 @@ class WebSoundtrack final : public Soundtrack {
   // The browser moves its audio context to another output when a device goes away, and the context's
   // clock keeps running: there is no loss to see from here.
   bool Lost() override { return false; }
-  // The page offers no player controls (app/web/web_main.cpp never calls these): the music plays
-  // through once, as the show does.
-  void Pause(bool) override {}
-  void SeekTo(int32_t) override {}
-  void SetMuted(bool) override {}
+  // The page's player: the music stands, moves or falls silent with it.
+  void Pause(bool paused) override { brindle_pause_soundtrack(handle_, paused ? 1 : 0); }
+  void SeekTo(int32_t ms) override { brindle_seek_soundtrack(handle_, ms); }
+  void SetMuted(bool muted) override { brindle_mute_soundtrack(handle_, muted ? 1 : 0); }
 
  private:
   int handle_;
