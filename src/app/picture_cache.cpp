@@ -176,6 +176,7 @@ bool PictureCache::Save(int64_t frame, const std::vector<uint8_t>& storage) {
   h.compressedSize = compressedSize;
   std::memcpy(file.data(), &h, sizeof h);
   file.resize(sizeof h + compressedSize);
+  file.shrink_to_fit();  // kept in memory: not the room the compressor was given
   if (!keyFolder_.empty()) {
     std::error_code ec;
     fs::create_directories(keyFolder_, ec);

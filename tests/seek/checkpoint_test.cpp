@@ -2,6 +2,8 @@
 // picture included, and a frame is fresh only when a clear of colour and depth covers everything drawn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/gpu/device.h"
 #include "platform/gpu/egl_headless.h"
 #include "platform/memory/paged_copy.h"
+#include "platform/memory/zeroed_storage.h"
 
 namespace {
 
@@ -31,6 +34,35 @@ TEST(PagedCopy, StoresNoZeroPagesSharesEqualOnesAndPutsEverythingBack) {
   EXPECT_EQ(back[kPage * 2 + 10], 0);
   EXPECT_EQ(back[kPage * 3 + 99], 9);
   EXPECT_FALSE(first.WriteTo(back.data(), back.size() - 1));  // another size is refused
+}
+
+// Resident anonymous memory of this process, in kB (0 when it cannot be read).
+long ResidentAnonKb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "RssAnon:", 8) == 0) kb = std::atol(line + 8);
+  }
+  std::fclose(f);
+  return kb;
+}
+
+// A table that starts zero costs no memory until written (zeroed_storage.h); copying it and putting the
+// copy back must not read the pages never written, which some kernels then fill with memory of their own.
+TEST(PagedCopy, LeavesPagesNeverWrittenUnread) {
+  constexpr size_t kBytes = size_t{64} << 20;
+  mem::ZeroedVector<uint8_t> table(kBytes);
+  table[100] = 7;
+  table[kBytes - 1] = 9;
+  const long before = ResidentAnonKb();
+  const mem::PagedCopy copy = mem::PagedCopy::Of(table.data(), table.size());
+  table[100] = 0;
+  ASSERT_TRUE(copy.WriteTo(table.data(), table.size()));
+  EXPECT_LT(ResidentAnonKb() - before, 8 * 1024) << "kB made resident by copying a table written in two places";
+  EXPECT_EQ(table[100], 7);
+  EXPECT_EQ(table[kBytes - 1], 9);
 }
 
 // A device on llvmpipe with a vertex buffer of pre-transformed coloured triangles.

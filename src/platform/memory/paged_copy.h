@@ -11,7 +11,43 @@
 #include <memory>
 #include <vector>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace mem {
+
+// Calls f(part, bytes) for the parts of [p, p + n) that lie on pages of memory ever written (in memory or
+// swapped out, by Linux's /proc/self/pagemap), or once for the whole range when that cannot be told. The
+// other parts were never written and read zero; reading them would make some kernels give them memory of
+// their own, which the large tables that start zero (zeroed_storage.h) are made to avoid.
+template <typename F>
+void ForWrittenParts(const uint8_t* p, size_t n, F f) {
+  if (n == 0) return;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  static const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  static const uintptr_t pageBytes = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(p), end = begin + n;
+  uint64_t entries[32];
+  for (uintptr_t page = begin / pageBytes * pageBytes; page < end;) {
+    const size_t count = static_cast<size_t>(std::min<uintptr_t>((end - page + pageBytes - 1) / pageBytes, 32));
+    if (pagemap < 0 || ::pread(pagemap, entries, count * sizeof(uint64_t),
+                               static_cast<off_t>(page / pageBytes * sizeof(uint64_t))) !=
+                           static_cast<ssize_t>(count * sizeof(uint64_t))) {
+      f(p + (std::max(page, begin) - begin), end - std::max(page, begin));  // the rest, unknown: read it
+      return;
+    }
+    for (size_t i = 0; i < count; ++i, page += pageBytes) {
+      if ((entries[i] >> 62) == 0) continue;  // bit 63 present, bit 62 swapped: neither, never written
+      const uintptr_t from = std::max(page, begin), to = std::min(page + pageBytes, end);
+      f(p + (from - begin), to - from);
+    }
+  }
+#else
+  f(p, n);
+#endif
+}
 
 class PagedCopy {
  public:
@@ -28,7 +64,9 @@ class PagedCopy {
     for (size_t i = 0; i < pages; ++i) {
       const size_t begin = i * kPageBytes, bytes = std::min(kPageBytes, size - begin);
       const uint8_t* src = data + begin;
-      if (AllZero(src, bytes)) continue;
+      bool zero = true;
+      ForWrittenParts(src, bytes, [&zero](const uint8_t* part, size_t n) { zero = zero && AllZero(part, n); });
+      if (zero) continue;
       if (previous != nullptr && previous->pages_[i] && std::memcmp(previous->pages_[i]->data(), src, bytes) == 0) {
         copy.pages_[i] = previous->pages_[i];
         continue;
@@ -47,8 +85,10 @@ class PagedCopy {
       const size_t begin = i * kPageBytes, bytes = std::min(kPageBytes, size_ - begin);
       if (pages_[i]) {
         std::memcpy(data + begin, pages_[i]->data(), bytes);
-      } else if (!AllZero(data + begin, bytes)) {
-        std::memset(data + begin, 0, bytes);
+      } else {
+        ForWrittenParts(data + begin, bytes, [](const uint8_t* part, size_t n) {
+          if (!AllZero(part, n)) std::memset(const_cast<uint8_t*>(part), 0, n);
+        });
       }
     }
     return true;
