@@ -11,6 +11,7 @@
 // pictures are kept on disk, so the figures are those of a first run.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,15 +62,36 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_seek: %d ms could not be reached\n", static_cast<int>(s.ms));
       return 1;
     }
-    show.Frame();  // the picture is read back, as a shot is
+    const std::vector<uint8_t> picture = show.Frame();  // read back, as a shot is
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const ShowSeeker::Stats after = show.Seeker().GetStats();
+    std::string difference;
+    if (after.approximateSeeks > before.approximateSeeks) {
+      // How far the quick frame is from the exact one: the same seek again, exact (not timed).
+      show.Seeker().SetMaxHistoryFrames(-1);
+      show.SeekTo(s.ms);
+      const std::vector<uint8_t> exact = show.Frame();
+      show.Seeker().SetMaxHistoryFrames(20);
+      double sum = 0;
+      int most = 0;
+      size_t off = 0;
+      for (size_t i = 0; i < exact.size() && i < picture.size(); ++i) {
+        const int d = std::abs(static_cast<int>(exact[i]) - static_cast<int>(picture[i]));
+        sum += d;
+        most = std::max(most, d);
+        off += d > 8 ? 1 : 0;
+      }
+      char text[96];
+      std::snprintf(text, sizeof text, "  off the exact frame: mean %.2f/255, max %d/255, %.2f%% of values by more than 8",
+                    sum / static_cast<double>(exact.size()), most, 100.0 * static_cast<double>(off) / exact.size());
+      difference = text;
+    }
     worst = std::max(worst, ms);
-    const ShowSeeker::Stats& after = show.Seeker().GetStats();
-    std::printf("%-8s %7d %9.1f %8lld %8lld %7lld %7lld\n", s.what, static_cast<int>(s.ms), ms,
+    std::printf("%-8s %7d %9.1f %8lld %8lld %7lld %7lld%s\n", s.what, static_cast<int>(s.ms), ms,
                 static_cast<long long>(after.framesStepped - before.framesStepped),
                 static_cast<long long>(after.framesRasterised - before.framesRasterised),
                 static_cast<long long>(after.historySeeks - before.historySeeks),
-                static_cast<long long>(after.approximateSeeks - before.approximateSeeks));
+                static_cast<long long>(after.approximateSeeks - before.approximateSeeks), difference.c_str());
   }
   const ShowSeeker::Stats& st = show.Seeker().GetStats();
   rusage usage{};
