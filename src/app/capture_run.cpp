@@ -11,6 +11,7 @@
 #include "app/headless_run.h"
 #include "app/progress_bar.h"
 #include "app/stop_signals.h"
+#include "app/virtual_steps.h"
 #include "assets/asset_store.h"
 #include "assets/show_files.h"
 
@@ -31,12 +32,11 @@ std::vector<uint8_t> ReadSoundtrackFile(const ShowEnvironment& env) {
 
 int64_t CaptureFrameCount(int32_t fromMs, int32_t toMs, int fps) {
   if (toMs <= fromMs || fps <= 0) return 0;
-  // The smallest count n with fromMs + n * 1000 / fps >= toMs (frame times round down).
-  return (static_cast<int64_t>(toMs - fromMs) * fps + 999) / 1000;
+  return GridFramesBefore(fromMs, toMs, fps);
 }
 
 int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps) {
-  return static_cast<int32_t>(fromMs + index * 1000 / fps);
+  return GridFrameTime(fromMs, index, fps);
 }
 
 CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request, const std::atomic<bool>* stop,

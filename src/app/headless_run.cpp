@@ -54,7 +54,7 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
   seek.fps = fps;
   if (gl_) {
     // The pictures of the fades' checkpoints, compressed in memory (UsePictureCache adds a disk).
-    pictureCache_ = std::make_unique<PictureCache>(std::string(), fps, frame, 0);
+    pictureCache_ = std::make_unique<PictureCache>(std::string(), fps, frame, nullptr);
     seek.store = pictureCache_.get();
   }
   seeker_ = std::make_unique<ShowSeeker>(*app_, seek);
@@ -67,7 +67,8 @@ bool HeadlessShow::Open(ShowEnvironment env, int fps, std::string* error, Headle
 void HeadlessShow::UsePictureCache(const std::string& folder) {
   if (folder.empty() || !gl_) return;
   pictureCache_ =
-      std::make_unique<PictureCache>(folder, fps_, device_->GetFrame(), PictureCache::ShowChecksum(dataDir_));
+      std::make_unique<PictureCache>(folder, fps_, device_->GetFrame(),
+                                     [dir = dataDir_] { return PictureCache::ShowChecksum(dir); });
   seeker_->SetStore(pictureCache_.get());
 }
 

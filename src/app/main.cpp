@@ -79,7 +79,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   seekOptions.maxHistoryFrames = kWindowHistoryFrames;
   ShowSeeker seeker(app, seekOptions);
   PictureCache pictures(PictureCache::DefaultFolder(), seekOptions.fps, device->GetFrame(),
-                        PictureCache::ShowChecksum(dataDir.dir));
+                        [&dataDir] { return PictureCache::ShowChecksum(dataDir.dir); });
   // The player of --controls: the picture of a seek is the seeker's.
   Player player(*clock, [&seeker](int32_t targetMs) { seeker.SeekTo(targetMs); });
   std::optional<TimeBarView> bar;  // what the window draws over the picture at each present

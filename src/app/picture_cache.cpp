@@ -85,12 +85,16 @@ uint32_t PictureCache::ShowChecksum(const std::string& dataDir) {
   return CrcOfFile(crc, "/proc/self/exe");
 }
 
-PictureCache::PictureCache(std::string folder, int fps, const gpu::FrameDesc& frame, uint32_t showChecksum)
-    : folder_(std::move(folder)) {
-  uint32_t key = showChecksum;
-  const uint32_t run[4] = {static_cast<uint32_t>(fps), frame.width, frame.height, frame.samples};
-  key = Crc(key, run, sizeof run);
-  key_ = (uint64_t{showChecksum} << 32) | key;
+PictureCache::PictureCache(std::string folder, int fps, const gpu::FrameDesc& frame,
+                           std::function<uint32_t()> showChecksum)
+    : folder_(std::move(folder)), fps_(fps), frame_(frame), showChecksum_(std::move(showChecksum)) {}
+
+void PictureCache::MakeKey() {
+  if (!showChecksum_) return;
+  const uint32_t showChecksum = showChecksum_();
+  showChecksum_ = nullptr;
+  const uint32_t run[4] = {static_cast<uint32_t>(fps_), frame_.width, frame_.height, frame_.samples};
+  key_ = (uint64_t{showChecksum} << 32) | Crc(showChecksum, run, sizeof run);
   char name[32];
   std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(key_));
   if (!folder_.empty()) keyFolder_ = folder_ + "/" + name;
@@ -98,7 +102,8 @@ PictureCache::PictureCache(std::string folder, int fps, const gpu::FrameDesc& fr
 
 std::string PictureCache::PathOf(int64_t frame) const { return keyFolder_ + "/" + std::to_string(frame) + ".pic"; }
 
-std::vector<int64_t> PictureCache::Frames() const {
+std::vector<int64_t> PictureCache::Frames() {
+  MakeKey();
   std::vector<int64_t> frames;
   for (const auto& [frame, file] : memory_) frames.push_back(frame);
   std::error_code ec;
@@ -116,6 +121,7 @@ std::vector<int64_t> PictureCache::Frames() const {
 }
 
 bool PictureCache::Load(int64_t frame, std::vector<uint8_t>* storage) {
+  MakeKey();
   if (const auto it = memory_.find(frame); it != memory_.end()) return Unpack(frame, it->second, storage);
   std::vector<uint8_t> file;
   std::string error;
@@ -161,6 +167,7 @@ bool PictureCache::MakeRoom(uint64_t bytes) {
 
 bool PictureCache::Save(int64_t frame, const std::vector<uint8_t>& storage) {
   if (storage.empty()) return false;
+  MakeKey();
   uLongf compressedSize = compressBound(static_cast<uLong>(storage.size()));
   std::vector<uint8_t> file(sizeof(Header) + compressedSize);
   if (compress2(file.data() + sizeof(Header), &compressedSize, storage.data(), static_cast<uLong>(storage.size()),

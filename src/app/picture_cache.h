@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,17 +32,24 @@ class PictureCache final : public PictureStore {
   // A checksum of every regular file under `dataDir` (names and contents) and of the running program.
   static uint32_t ShowChecksum(const std::string& dataDir);
 
-  // An empty folder keeps the pictures in memory only.
-  PictureCache(std::string folder, int fps, const gpu::FrameDesc& frame, uint32_t showChecksum);
+  // An empty folder keeps the pictures in memory only. `showChecksum` (ShowChecksum, which reads every
+  // data file) is asked once, when the cache is first used: a run that never seeks into the fades pays
+  // nothing for it.
+  PictureCache(std::string folder, int fps, const gpu::FrameDesc& frame, std::function<uint32_t()> showChecksum);
 
-  std::vector<int64_t> Frames() const override;
+  std::vector<int64_t> Frames() override;
   bool Load(int64_t frame, std::vector<uint8_t>* storage) override;
   bool Save(int64_t frame, const std::vector<uint8_t>& storage) override;
   uint64_t MemoryBytes() const { return memoryBytes_; }
 
-  const std::string& KeyFolder() const { return keyFolder_; }
+  const std::string& KeyFolder() {
+    MakeKey();
+    return keyFolder_;
+  }
 
  private:
+  // Makes the key and its folder's name on the first call.
+  void MakeKey();
   std::string PathOf(int64_t frame) const;
   // Makes room for `bytes` more within the bound; false when there is none.
   bool MakeRoom(uint64_t bytes);
@@ -50,6 +58,9 @@ class PictureCache final : public PictureStore {
   bool Unpack(int64_t frame, const std::vector<uint8_t>& file, std::vector<uint8_t>* storage) const;
 
   std::string folder_, keyFolder_;
+  int fps_;
+  gpu::FrameDesc frame_;
+  std::function<uint32_t()> showChecksum_;  // null once the key is made
   uint64_t key_ = 0;
   std::map<int64_t, std::vector<uint8_t>> memory_;  // frame -> the file's bytes
   uint64_t memoryBytes_ = 0;

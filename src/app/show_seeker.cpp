@@ -23,6 +23,16 @@ bool ShowSeeker::Begin() {
   return true;
 }
 
+std::set<int64_t>& ShowSeeker::StoreFrames() {
+  if (!storeFrames_) {
+    storeFrames_.emplace();
+    if (options_.store != nullptr) {
+      for (int64_t n : options_.store->Frames()) storeFrames_->insert(n);
+    }
+  }
+  return *storeFrames_;
+}
+
 void ShowSeeker::Frame(int32_t ms, bool rasterise) {
   gpu::Device& device = app_.Device();
   device.SetRasterizing(rasterise);
@@ -49,11 +59,11 @@ void ShowSeeker::MaybeKeep() {
   if (!device.LastFrameFresh() && device.PictureCurrent() && n % options_.pictureSpacing == 0) {
     // The picture goes to the store (compressed, and to disk), the state beside it here; where the
     // device cannot give its picture as bytes (a browser), the checkpoint keeps it.
-    bool stored = storeFrames_.count(n) != 0;
+    bool stored = StoreFrames().count(n) != 0;
     if (!stored && options_.store != nullptr) {
       const std::vector<uint8_t> picture = device.ReadPictureStorage();
       if (!picture.empty() && options_.store->Save(n, picture)) {
-        storeFrames_.insert(n);
+        StoreFrames().insert(n);
         ++stats_.picturesSaved;
         stored = true;
       }
@@ -126,12 +136,12 @@ bool ShowSeeker::RestoreLatest(int64_t atMost, bool withPicture) {
   return true;
 }
 
-int64_t ShowSeeker::LatestPicture(int64_t target) const {
+int64_t ShowSeeker::LatestPicture(int64_t target) {
   int64_t latest = -1;
   for (auto it = checkpoints_.begin(); it != checkpoints_.end() && it->first <= target; ++it) {
     if (it->second->HasPicture()) latest = it->first;
   }
-  for (int64_t n : storeFrames_) {
+  for (int64_t n : StoreFrames()) {
     if (n <= target) latest = std::max(latest, n);
   }
   return latest;
@@ -146,20 +156,20 @@ bool ShowSeeker::ReachWithPicture(int64_t target, const Progress& progress, int6
   // does not load is passed over.
   while (options_.store != nullptr) {
     int64_t stored = -1;
-    for (int64_t n : storeFrames_) {
+    for (int64_t n : StoreFrames()) {
       if (n <= target && n > inMemory && n > stored) stored = n;
     }
     if (stored < 0) break;
     std::vector<uint8_t> picture;
     if (!options_.store->Load(stored, &picture)) {
-      storeFrames_.erase(stored);
+      StoreFrames().erase(stored);
       continue;
     }
     if (!RestoreLatest(stored, false)) return false;
     *total = (stored - at_.gridDrawn) + (target - stored) + 1;
     Advance(stored, false, progress, done, *total);
     if (!app_.Device().WritePictureStorage(picture)) {
-      storeFrames_.erase(stored);
+      StoreFrames().erase(stored);
       continue;
     }
     ++stats_.picturesLoaded;

@@ -21,10 +21,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "app/demo_app.h"
+#include "app/virtual_steps.h"
 
 // Where pictures of checkpoints are kept (compressed in memory, and on disk between runs): the picture
 // of grid frame n of a run,
@@ -35,7 +37,7 @@ class PictureStore {
  public:
   virtual ~PictureStore() = default;
   // The grid frames it holds a picture of.
-  virtual std::vector<int64_t> Frames() const = 0;
+  virtual std::vector<int64_t> Frames() = 0;
   virtual bool Load(int64_t frame, std::vector<uint8_t>* storage) = 0;
   // False when it did not keep it.
   virtual bool Save(int64_t frame, const std::vector<uint8_t>& storage) = 0;
@@ -72,13 +74,11 @@ class ShowSeeker {
   // reached (behind the frames drawn, without the first checkpoint).
   bool SeekTo(int32_t ms, const Progress& progress = nullptr);
 
-  // Keeps pictures of checkpoints in `store` from now on (null: nowhere), and takes those it holds.
+  // Keeps pictures of checkpoints in `store` from now on (null: nowhere), and takes those it holds (asked
+  // for when a picture is first wanted).
   void SetStore(PictureStore* store) {
     options_.store = store;
-    storeFrames_.clear();
-    if (store != nullptr) {
-      for (int64_t n : store->Frames()) storeFrames_.insert(n);
-    }
+    storeFrames_.reset();
   }
 
   void SetMaxHistoryFrames(int64_t frames) { options_.maxHistoryFrames = frames; }
@@ -94,8 +94,8 @@ class ShowSeeker {
   void Forget() { at_.known = false; }
 
   // The grid frame of the rate at index k, and the number of grid frames before `ms`.
-  int32_t GridTime(int64_t k) const { return static_cast<int32_t>(k * 1000 / options_.fps); }
-  int64_t GridFramesBefore(int32_t ms) const { return (int64_t{ms} * options_.fps + 999) / 1000; }
+  int32_t GridTime(int64_t k) const { return GridFrameTime(0, k, options_.fps); }
+  int64_t GridFramesBefore(int32_t ms) const { return ::GridFramesBefore(0, ms, options_.fps); }
 
   struct Stats {
     int64_t framesStepped = 0;     // without rasterising
@@ -126,7 +126,7 @@ class ShowSeeker {
   // with the picture or the latest picture of the store, whichever is later.
   bool ReachWithPicture(int64_t target, const Progress& progress, int64_t* done, int64_t* total);
   // The latest grid frame before `target` whose picture is held here or in the store; -1 for none.
-  int64_t LatestPicture(int64_t target) const;
+  int64_t LatestPicture(int64_t target);
   void Thin();
 
   DemoApp& app_;
@@ -134,7 +134,9 @@ class ShowSeeker {
   Position at_;
   // Checkpoints by the number of grid frames drawn before them.
   std::map<int64_t, std::unique_ptr<DemoApp::Checkpoint>> checkpoints_;
-  std::set<int64_t> storeFrames_;  // the grid frames the store holds a picture of
+  // The grid frames the store holds a picture of, listed on first use.
+  std::set<int64_t>& StoreFrames();
+  std::optional<std::set<int64_t>> storeFrames_;
   bool started_ = false;
   Stats stats_;
 };

@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// The frame grid of a rate from a start: frame k at startMs + k * 1000 / fps ms (rounded down), and how
+// many of its frames lie before `ms` (the smallest k whose frame is at or after it).
+inline int32_t GridFrameTime(int32_t startMs, int64_t k, int fps) {
+  return static_cast<int32_t>(startMs + k * 1000 / fps);
+}
+inline int64_t GridFramesBefore(int32_t startMs, int32_t ms, int fps) {
+  return ms <= startMs ? 0 : (static_cast<int64_t>(ms - startMs) * fps + 999) / 1000;
+}
+
 class VirtualSteps {
  public:
   VirtualSteps(int32_t startMs, int fps) : start_(startMs), fps_(fps > 0 ? fps : 60) {}
@@ -16,7 +25,7 @@ class VirtualSteps {
       arrived_ = false;
       return false;
     }
-    const int64_t t = start_ + index_ * 1000 / fps_;
+    const int64_t t = GridFrameTime(start_, index_, fps_);
     if (t < targetMs) {
       ++index_;
       *frameMs = static_cast<int32_t>(t);

@@ -27,7 +27,7 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
 TEST(PictureCache, LoadsWhatWasSavedAndNothingDamagedOrForeign) {
   testdirs::TempDir dir;
   const gpu::FrameDesc frame{8, 6, 1};
-  PictureCache cache(dir.Path(), 60, frame, 1234);
+  PictureCache cache(dir.Path(), 60, frame, [] { return 1234u; });
   const std::vector<uint8_t> picture = Bytes(8 * 6 * 6, 1);
   cache.Save(60, picture);
   cache.Save(120, Bytes(8 * 6 * 6, 2));
@@ -37,9 +37,10 @@ TEST(PictureCache, LoadsWhatWasSavedAndNothingDamagedOrForeign) {
   EXPECT_EQ(back, picture);
 
   // Another rate, size or show (data or program) never sees them.
-  for (const PictureCache& other : {PictureCache(dir.Path(), 30, frame, 1234),
-                                    PictureCache(dir.Path(), 60, gpu::FrameDesc{8, 6, 4}, 1234),
-                                    PictureCache(dir.Path(), 60, frame, 1235)}) {
+  PictureCache others[] = {PictureCache(dir.Path(), 30, frame, [] { return 1234u; }),
+                            PictureCache(dir.Path(), 60, gpu::FrameDesc{8, 6, 4}, [] { return 1234u; }),
+                            PictureCache(dir.Path(), 60, frame, [] { return 1235u; })};
+  for (PictureCache& other : others) {
     EXPECT_TRUE(other.Frames().empty());
   }
 
@@ -60,14 +61,14 @@ TEST(PictureCache, LoadsWhatWasSavedAndNothingDamagedOrForeign) {
        [](const std::string& p) { fs::copy_file(fs::path(p).parent_path() / "120.pic", p, fs::copy_options::overwrite_existing); }},
   };
   for (const Damage& d : damages) {
-    PictureCache writer(dir.Path(), 60, frame, 1234);
+    PictureCache writer(dir.Path(), 60, frame, [] { return 1234u; });
     writer.Save(60, picture);
     d.apply(writer.KeyFolder() + "/60.pic");
-    PictureCache reader(dir.Path(), 60, frame, 1234);  // a later run: only the disk
+    PictureCache reader(dir.Path(), 60, frame, [] { return 1234u; });  // a later run: only the disk
     EXPECT_FALSE(reader.Load(60, &back)) << d.what;
   }
   // Without a folder they are kept in memory only.
-  PictureCache memory(std::string(), 60, frame, 0);
+  PictureCache memory(std::string(), 60, frame, nullptr);
   ASSERT_TRUE(memory.Save(60, picture));
   ASSERT_TRUE(memory.Load(60, &back));
   EXPECT_EQ(back, picture);
