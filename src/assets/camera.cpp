@@ -296,6 +296,11 @@ void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
     AddCameraKey(0, 1, first.position.x, first.position.y, first.position.z, first.rotation.x, first.rotation.y,
                  first.rotation.z);
   });
+  // A read error (a failing disk) ends the file where it struck: the keys before it are kept, as from
+  // a file cut there, and it is said here.
+  if (std::ferror(file.get()))
+    store.ReportLoadProblem(std::string("camera keys ") + fileName + ": read error after " +
+                            std::to_string(keysRead) + " keys; the file is taken as ending there");
   // An empty or keyless file loads without failing, so it is not in the error log; say it here.
   if (keysRead == 0)
     store.ReportLoadProblem(std::string("camera keys ") + fileName +

@@ -40,6 +40,7 @@ enum class Damage {
   Fifo,             // no writer: opening it the usual way waits forever
   Oversized,        // a sparse file just over 256 MiB
   OutsideName,      // a mesh whose material names a picture outside the data directory
+  ReadError,        // the disk fails half way through the file (the reader's stand-in, EIO)
 };
 
 const char* DamageName(Damage d) {
@@ -56,6 +57,7 @@ const char* DamageName(Damage d) {
     case Damage::Fifo: return "FIFO";
     case Damage::Oversized: return "over 256 MiB";
     case Damage::OutsideName: return "name outside the data directory";
+    case Damage::ReadError: return "read error half way";
   }
   return "?";
 }
@@ -111,6 +113,10 @@ const Row kRows[] = {
     {kMusic, Damage::Truncated, false},  {kMusic, Damage::Noise, false},
     {kMusic, Damage::WrongFormat, false}, {kMusic, Damage::Directory, false},
     {kMusic, Damage::Fifo, false},       {kMusic, Damage::Oversized, false},
+    {kJpeg, Damage::ReadError, true},    {kPng, Damage::ReadError, true},
+    {kTga, Damage::ReadError, true},     {kMesh, Damage::ReadError, true},
+    {kMaterial, Damage::ReadError, false}, {kCamera, Damage::ReadError, false},
+    {kMusic, Damage::ReadError, false},
 };
 
 std::string Relative(const char* showName) {
@@ -205,12 +211,13 @@ class BadDataTable : public ::testing::Test {
     fs::remove(dir / "Error.txt");
     const std::string name = Relative(row.file);
     const fs::path target = dir / name;
-    if (row.damage == Damage::None) return dir;
+    if (row.damage == Damage::None || row.damage == Damage::ReadError) return dir;  // the file stays whole
     const Bytes original = ReadAll(target);
     fs::remove(target);
     switch (row.damage) {
       case Damage::None:
       case Damage::Missing:
+      case Damage::ReadError:
         break;
       case Damage::Empty:
         WriteAll(target, {});
@@ -288,6 +295,11 @@ TEST_F(BadDataTable, EveryDamagedFileIsListedWhereItsLoaderListsIt) {
     const std::string dataArg = dir.string();
     const std::string outArg = (dir.parent_path() / "shots").string();
     const std::string logPath = (dir.parent_path() / "output.txt").string();
+    // The read error strikes half way through the file, whatever folder the copy is in.
+    const std::string readError =
+        row.damage == Damage::ReadError
+            ? Relative(row.file) + ":" + std::to_string(fs::file_size(pack_ / Relative(row.file)) / 2)
+            : std::string();
     // Two shots at one frame per second of show time: one in the opening (the tube), one just after
     // the street scene, its camera path and the overlay came into use.
     const pid_t pid = robustness::StartChild(
@@ -295,6 +307,7 @@ TEST_F(BadDataTable, EveryDamagedFileIsListedWhereItsLoaderListsIt) {
           const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
           ::dup2(fd, 1);
           ::dup2(fd, 2);
+          if (!readError.empty()) ::setenv("BRINDLE_READ_ERROR", readError.c_str(), 1);
           ::execl(BRINDLE_BINARY, BRINDLE_BINARY, "--data", dataArg.c_str(), "--shots", "500,32000", "--out",
                   outArg.c_str(), "--fps", "1", static_cast<char*>(nullptr));
           return 127;
@@ -321,6 +334,12 @@ TEST_F(BadDataTable, EveryDamagedFileIsListedWhereItsLoaderListsIt) {
                 ran && played && logRight ? "ok" : "FAILED", seconds);
     EXPECT_TRUE(ran) << result.Describe() << "\n" << output;
     EXPECT_TRUE(played) << "the show did not play to its shots\n" << output;
+    // A read error the error log does not list is said on stderr, naming the file (the shots run on
+    // the virtual clock and never read the soundtrack).
+    if (row.damage == Damage::ReadError && !row.listed && std::string(row.file) != kMusic) {
+      EXPECT_NE(output.find(fs::path(Relative(row.file)).filename().string()), std::string::npos)
+          << "the read error is not said\n" << output;
+    }
     if (row.listed) {
       EXPECT_EQ(std::string(log.begin(), log.end()), ExpectedLog(row.file));
     } else {

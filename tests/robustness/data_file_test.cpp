@@ -50,6 +50,46 @@ TEST_F(DataFileTest, RegularFilesAreReadWhole) {
   EXPECT_EQ(std::fgetc(file.get()), 'r');
 }
 
+// The failing disk's stand-in: the named file reads up to the offset, then fails with EIO; a reader
+// sees a read error (never a short file that looks whole), and other files read as ever.
+TEST_F(DataFileTest, ReadErrorStandInFailsTheNamedFileAtItsOffset) {
+  const std::string text(100000, 'k');  // longer than one stdio buffer and one read chunk
+  Write("facade.jpg", text);
+  Write("other.jpg", text);
+  struct Case {
+    const char* setting;
+    bool facadeFails;
+  };
+  const Case cases[] = {{"facade.jpg:50000", true}, {"facade.jpg:0", true}, {"facade.jpg:100000", true},
+                        {"facade.jpg:100001", false}, {"nothing.jpg:0", false}, {"facade.jpg", false},
+                        {"facade.jpg:x", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ::setenv("BRINDLE_READ_ERROR", c.setting, 1);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(datafile::ReadDataFile(Path("facade.jpg"), &bytes, &error), !c.facadeFails);
+    if (c.facadeFails) {
+      EXPECT_TRUE(bytes.empty());
+      EXPECT_NE(error.find("facade.jpg"), std::string::npos) << error;
+      EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(bytes.size(), text.size()) << error;
+    }
+    EXPECT_TRUE(datafile::ReadDataFile(Path("other.jpg"), &bytes, &error)) << error;
+    EXPECT_EQ(bytes.size(), text.size());
+  }
+  // A stream stops at the offset with its error flag set.
+  ::setenv("BRINDLE_READ_ERROR", "facade.jpg:3", 1);
+  std::string error;
+  datafile::File file = datafile::OpenDataFile(Path("facade.jpg"), &error);
+  ASSERT_TRUE(file) << error;
+  char buffer[16];
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file.get()), 3u);
+  EXPECT_TRUE(std::ferror(file.get()));
+  ::unsetenv("BRINDLE_READ_ERROR");
+}
+
 TEST_F(DataFileTest, SizeLimitIsCheckedBeforeReading) {
   // Sparse files: no disk space, and a reader that read them would take seconds and 256 MiB.
   const std::string atLimit = Path("limit.mp3"), overLimit = Path("huge.mp3");

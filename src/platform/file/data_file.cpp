@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace datafile {
 namespace {
@@ -23,6 +25,55 @@ const char* KindOf(mode_t mode) {
 
 std::string TooLarge(const std::string& path) {
   return Quoted(path) + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+}
+
+// The failing disk's stand-in (see the header): the byte offset at which reading `path` fails, or -1.
+int64_t ReadErrorOffset(const std::string& path) {
+  const char* setting = std::getenv("BRINDLE_READ_ERROR");
+  if (setting == nullptr) return -1;
+  const std::string_view value(setting);
+  const size_t colon = value.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return -1;
+  const std::string_view name = value.substr(0, colon);
+  if (!std::string_view(path).ends_with(name)) return -1;
+  char* end = nullptr;
+  const std::string offset(value.substr(colon + 1));
+  const long long at = std::strtoll(offset.c_str(), &end, 10);
+  return (end != offset.c_str() && *end == '\0' && at >= 0) ? at : -1;
+}
+
+// A stream over `fd` whose reads fail with EIO once `failAt` bytes have been read.
+struct FailingRead {
+  int fd;
+  int64_t position;
+  int64_t failAt;
+};
+
+ssize_t FailingReadRead(void* cookie, char* buffer, size_t size) {
+  auto* state = static_cast<FailingRead*>(cookie);
+  const int64_t left = state->failAt - state->position;
+  if (left <= 0) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = ::read(state->fd, buffer, std::min<size_t>(size, static_cast<size_t>(left)));
+  if (got > 0) state->position += got;
+  return got;
+}
+
+int FailingReadClose(void* cookie) {
+  auto* state = static_cast<FailingRead*>(cookie);
+  const int result = ::close(state->fd);
+  delete state;
+  return result;
+}
+
+File OpenFailingStream(int fd, int64_t failAt) {
+  auto* state = new FailingRead{fd, 0, failAt};
+  const cookie_io_functions_t functions{&FailingReadRead, nullptr, nullptr, &FailingReadClose};
+  File file(::fopencookie(state, "rb", functions));
+  if (!file) delete state;  // the caller closes fd
+  return file;
 }
 
 }  // namespace
@@ -53,7 +104,8 @@ File OpenDataFile(const std::string& path, std::string* error) {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  File file(::fdopen(fd, "rb"));
+  const int64_t failAt = ReadErrorOffset(path);
+  File file(failAt >= 0 ? OpenFailingStream(fd, failAt) : File(::fdopen(fd, "rb")));
   if (!file) {
     *error = "cannot open " + Quoted(path) + ": " + std::strerror(errno);
     ::close(fd);
