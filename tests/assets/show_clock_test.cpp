@@ -149,6 +149,8 @@ class FakeTrack final : public audio::Soundtrack {
   explicit FakeTrack(FakeTrackState* state) : state_(state) {}
   int32_t PositionMs() override { return state_->positionMs; }
   bool Lost() override { return state_->lost; }
+  bool Reopen(int32_t) override { return false; }  // a device that went away stays away
+  std::optional<double> DevicePositionMs() override { return std::nullopt; }
   void Pause(bool paused) override { state_->paused = paused; }
   void SeekTo(int32_t ms) override { state_->seeks.push_back(ms); }
   void SetMuted(bool muted) override { state_->muted = muted; }
