@@ -77,18 +77,22 @@ int32_t AudioClock::GetShowTime() {
     lost_ = false;
     handingOver_ = true;
     handOverMs_ = nowMs;
+    heldMusicMs_ = -1;
   }
   return nowMs;
 }
 
 // The new device starts on music a latency ahead of the time (it is heard once the device has played
-// its queue), and its position reads that music at once: the real time goes on until the position,
-// which stands meanwhile, comes down to it; from there the position follows what is heard, and the
-// time stands (a buffer at most) until it reaches where the real time left it.
+// its queue), and its position reads that music at once and stands while the queue plays: the real time
+// goes on meanwhile. The music takes over when its position has come down to the real time, or has
+// started to move (a device that takes its first buffers faster than it plays them runs up to a buffer
+// ahead: the time then steps forward by that much, once); from there the time never reads less than
+// it did.
 int32_t AudioClock::MusicTime(int32_t ms) {
   if (!handingOver_) return ms;
   const int32_t realMs = fallback_.GetShowTime();
-  if (ms > realMs) return handOverMs_ = std::max(handOverMs_, realMs);
+  if (heldMusicMs_ < 0) heldMusicMs_ = ms;
+  if (ms > realMs && ms == heldMusicMs_) return handOverMs_ = std::max(handOverMs_, realMs);
   if (ms < handOverMs_) return handOverMs_;
   handingOver_ = false;
   return ms;

@@ -118,5 +118,6 @@ class AudioClock final : public ShowClock {
   bool lost_ = false;         // the soundtrack's device went away; the time is the fallback's
   bool handingOver_ = false;  // a device came back; the music has not yet caught up with the time
   int32_t handOverMs_ = 0;    // the time last read while handing over
+  int32_t heldMusicMs_ = -1;  // the music's position while the new device plays its queue
   RealTimeClock fallback_;
 };
