@@ -583,8 +583,10 @@ audio::OutputDeviceOpener StandInOutputs::Opener() {
 
 // Reads the clock every millisecond or so for `ms` (calling `between` first each time, to let a device
 // pull), and fails when the time goes back or leaps: it moves at most as far as the time that went by,
-// and a little more (the position's steps between device callbacks).
+// and a buffer more (a device pulled late, on a busy machine, catches up by a buffer at once); a
+// hand-over that took the music's position as it first reads would leap by the latency, two buffers.
 struct ClockWatch {
+  static constexpr int64_t kLeapMs = 1000 * kBuffer / kRate + 5;
   ShowClock& clock;
   int32_t lastMs = -1;
   int64_t lastNs = 0;
@@ -599,7 +601,7 @@ struct ClockWatch {
       const int64_t now = audio::MonotonicNs();
       if (lastMs >= 0) {
         ASSERT_GE(t, lastMs) << "the time went back";
-        ASSERT_LE(t - lastMs, (now - lastNs) / 1000000 + 15) << "the time leapt forward from " << lastMs;
+        ASSERT_LE(t - lastMs, (now - lastNs) / 1000000 + kLeapMs) << "the time leapt forward from " << lastMs;
       }
       lastMs = t;
       lastNs = now;
