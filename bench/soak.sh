@@ -3,6 +3,7 @@
 #
 #   bench/soak.sh [BUILD_DIR] [WINDOW_START_MS] [HEADLESS_FPS] [LOOP_SECONDS] [LOOP_START_MS]
 #   SOAK_RUNS="window headless loop" (default: all three)   XVFB_SERVERNUM=N (default: xvfb-run -a)
+#   SOAK_KEEP=DIR: the loop's logs (the program's stderr, the sync log, the memory samples) are kept there
 #
 # 1. window: the show in a window under Xvfb (dummy sound) from WINDOW_START_MS (default 190000) to its
 #    end, twice in a row.
