@@ -16,6 +16,7 @@
 #include "app/picture_cache.h"
 #include "app/show_seeker.h"
 #include "app/player.h"
+#include "app/sync_log.h"
 #include "app/time_bar.h"
 #include "assets/file_prefetch.h"
 #include "platform/window/window.h"
@@ -91,6 +92,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   auto say = [&options](const std::string& line) {
     if (options.verbose && !line.empty()) std::fprintf(stderr, "brindle: %s\n", line.c_str());
   };
+  SyncLog syncLog = SyncLog::FromEnvironment();
   // While paused the picture is presented again this often (the bar, a window uncovered).
   constexpr int64_t kPausedPresentMs = 100;
   int64_t lastPresentMs = 0;
@@ -110,9 +112,10 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
       if (window.PumpOne()) continue;
       if (app.QuitRequested()) break;  // the last frame of the show was presented on the previous pass
       int32_t showTimeMs = clock->GetShowTime();  // the one reading of this frame
+      const std::optional<double> deviceMs = syncLog.On() ? clock->DevicePositionMs() : std::nullopt;
+      const int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch()).count();
       if (options.controls) {
-        const int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch()).count();
         bool seeked = false;
         for (win::KeyPress key; window.TakeKey(&key);) {
           const PlayerCommand command = CommandForKey(key.key);
@@ -155,6 +158,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
         }
       }
       app.RenderFrame(showTimeMs);
+      syncLog.Note(showTimeMs, deviceMs, wallMs);
       seeker.Forget();  // frames on the clock's times, off the seeker's grid
     }
   } else {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class ShowClock {
   virtual void Pause(bool paused) {}
   virtual void SeekTo(int32_t ms) {}
   virtual void SetMuted(bool muted) {}
+
+  // The sound device's own play position now (audio::Soundtrack::DevicePositionMs), to set beside the
+  // show time when checking that the picture follows the music; nothing when no device plays it.
+  virtual std::optional<double> DevicePositionMs() { return std::nullopt; }
 };
 
 // Real time since Start, from startMs; startMs until then. Nothing to mute.
@@ -78,8 +83,10 @@ using SoundtrackPlayer = std::function<std::unique_ptr<audio::Soundtrack>(
 // The soundtrack's play position from startMs, played from memory through the audio device; real time
 // from the same start when there is no file or the music cannot be played (said on stderr). When the
 // device stops during the show (unplugged, its server gone), the clock says so once and goes on in
-// real time from the last position. Paused, seeked and muted with the music (or the real time that
-// stands in for it), a loss included.
+// real time from the last position while a device is asked for again; when one plays, the clock says
+// so once and hands back to the music: the music goes on at the show's time, and the time holds
+// (never goes back) until the music's position reaches it. Paused, seeked and muted with the music (or
+// the real time that stands in for it), a loss included.
 class AudioClock final : public ShowClock {
  public:
   // audioOffsetMs: the extra output latency of the user's sound system. `player` defaults to
@@ -93,8 +100,14 @@ class AudioClock final : public ShowClock {
   void Pause(bool paused) override;
   void SeekTo(int32_t ms) override;
   void SetMuted(bool muted) override;
+  std::optional<double> DevicePositionMs() override;
 
  private:
+  // The music's position ms as the show time: while handing over from real time, the real time until
+  // the music has come down to it, and never less than the time last read.
+  int32_t MusicTime(int32_t ms);
+  void EndHandOver();
+
   int32_t startMs_;
   bool paused_ = false;
   bool muted_ = false;
@@ -102,5 +115,9 @@ class AudioClock final : public ShowClock {
   SoundtrackPlayer player_;
   std::vector<uint8_t> soundtrackBuffer_;  // the whole undecoded file, kept while the music plays
   std::unique_ptr<audio::Soundtrack> soundtrack_;
+  bool lost_ = false;         // the soundtrack's device went away; the time is the fallback's
+  bool handingOver_ = false;  // a device came back; the music has not yet caught up with the time
+  int32_t handOverMs_ = 0;    // the time last read while handing over
+  int32_t heldMusicMs_ = -1;  // the music's position while the new device plays its queue
   RealTimeClock fallback_;
 };

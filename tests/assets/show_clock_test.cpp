@@ -1,16 +1,21 @@
 // The show clocks: the play position of audio pulled by a device in buffers, the real-time clock that
 // stands in without sound, and the virtual clock of headless runs.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets/show_clock.h"
+#include "platform/audio/output_device.h"
 #include "platform/audio/pcm_playback.h"
 #include "platform/audio/playback_clock.h"
 #include "platform/audio/soundtrack.h"
@@ -149,6 +154,8 @@ class FakeTrack final : public audio::Soundtrack {
   explicit FakeTrack(FakeTrackState* state) : state_(state) {}
   int32_t PositionMs() override { return state_->positionMs; }
   bool Lost() override { return state_->lost; }
+  bool Reopen(int32_t) override { return false; }  // a device that went away stays away
+  std::optional<double> DevicePositionMs() override { return std::nullopt; }
   void Pause(bool paused) override { state_->paused = paused; }
   void SeekTo(int32_t ms) override { state_->seeks.push_back(ms); }
   void SetMuted(bool muted) override { state_->muted = muted; }
@@ -483,5 +490,279 @@ TEST(PlayerClock, AMusicLostWhilePausedLeavesTheShowPausedWhereItStood) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_GE(clock.GetShowTime(), 70900 + 30);
   testing::internal::GetCapturedStderr();
+  clock.Stop();
+}
+
+// --- A sound device that goes away and comes back ---
+
+namespace {
+
+// Stand-in output devices, pulled by the test at the sample rate as a device would be, one buffer
+// whenever the one before has been played; the test takes the device away (it says it stopped and
+// pulls no more, and none can be opened) and brings it back.
+struct StandInOutputs {
+  std::mutex mutex;
+  bool present = true;
+  int opens = 0;
+  audio::OutputDevice::Pull pull;  // the open device's
+  bool started = false;
+  int64_t startedNs = 0;
+  std::vector<int16_t> pulled;  // what the device opened last took
+
+  audio::OutputDeviceOpener Opener();
+  // Pulls what a device started at startedNs has taken by now.
+  void PullDue() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!present || !started || !pull) return;
+    const int64_t played = (audio::MonotonicNs() - startedNs) * kRate / kNsPerSecond;
+    while (static_cast<int64_t>(pulled.size() / 2) <= played) {
+      pulled.resize(pulled.size() + kBuffer * 2);
+      pull(pulled.data() + pulled.size() - kBuffer * 2, kBuffer);
+    }
+  }
+  // Taken away, the open device is dead for good: a device comes back as a new one.
+  void SetPresent(bool p) {
+    std::lock_guard<std::mutex> lock(mutex);
+    present = p;
+    if (!p) started = false;
+  }
+  // The music frame the open device took at `index` (-1: silence), and how many it took.
+  int64_t FrameAt(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (index * 2 + 1 >= pulled.size()) return -1;
+    const int16_t left = pulled[index * 2], right = pulled[index * 2 + 1];
+    if (left == 0 && right == 0) return -1;
+    return (int64_t{right - 1} << 14) | (left - 1);
+  }
+  int64_t Pulled() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int64_t>(pulled.size() / 2);
+  }
+  int Opens() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return opens;
+  }
+};
+
+class StandInOutput final : public audio::OutputDevice {
+ public:
+  explicit StandInOutput(StandInOutputs* outputs) : outputs_(outputs) {}
+  ~StandInOutput() override {
+    std::lock_guard<std::mutex> lock(outputs_->mutex);
+    outputs_->pull = nullptr;
+    outputs_->started = false;
+  }
+  void Start() override {
+    std::lock_guard<std::mutex> lock(outputs_->mutex);
+    outputs_->started = true;
+    outputs_->startedNs = audio::MonotonicNs();
+    outputs_->pulled.clear();
+  }
+  bool Stopped() override {
+    std::lock_guard<std::mutex> lock(outputs_->mutex);
+    return !outputs_->started;
+  }
+
+ private:
+  StandInOutputs* outputs_;
+};
+
+audio::OutputDeviceOpener StandInOutputs::Opener() {
+  return [this](int, int, audio::OutputDevice::Pull p, std::string* error) -> std::unique_ptr<audio::OutputDevice> {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!present) {
+      *error = "no audio device: gone";
+      return nullptr;
+    }
+    ++opens;
+    pull = std::move(p);
+    pulled.clear();
+    return std::make_unique<StandInOutput>(this);
+  };
+}
+
+// Reads the clock every millisecond or so for `ms` (calling `between` first each time, to let a device
+// pull), and fails when the time goes back or leaps: it moves at most as far as the time that went by,
+// and a buffer more (a device pulled late, on a busy machine, catches up by a buffer at once); a
+// hand-over that took the music's position as it first reads would leap by the latency, two buffers.
+struct ClockWatch {
+  static constexpr int64_t kLeapMs = 1000 * kBuffer / kRate + 5;
+  ShowClock& clock;
+  int32_t lastMs = -1;
+  int64_t lastNs = 0;
+  std::vector<int32_t> seen;
+
+  template <typename Between>
+  void Run(int64_t ms, Between between) {
+    const int64_t end = audio::MonotonicNs() + ms * 1000000;
+    while (audio::MonotonicNs() < end) {
+      between();
+      const int32_t t = clock.GetShowTime();
+      const int64_t now = audio::MonotonicNs();
+      if (lastMs >= 0) {
+        ASSERT_GE(t, lastMs) << "the time went back";
+        ASSERT_LE(t - lastMs, (now - lastNs) / 1000000 + kLeapMs) << "the time leapt forward from " << lastMs;
+      }
+      lastMs = t;
+      lastNs = now;
+      seen.push_back(t);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Runs until the device is back (`back` says so) or 3 s have gone by.
+  template <typename Between, typename Back>
+  void RunUntil(Between between, Back back) {
+    for (int i = 0; i < 300 && !back(); ++i) Run(10, between);
+  }
+};
+
+// What the clock said on stderr: the loss and the return, each once, and where.
+struct LossAndReturn {
+  bool matched = false;
+  int32_t stoppedMs = -1, backMs = -1;
+};
+LossAndReturn ParseLossAndReturn(const std::string& said) {
+  static const std::regex kSaid(
+      "brindle: the sound device stopped at (\\d+) ms; the show goes on silent\n"
+      "brindle: the sound device came back; the music goes on at (\\d+) ms\n");
+  std::smatch m;
+  LossAndReturn r;
+  if (!std::regex_match(said, m, kSaid)) return r;
+  r.matched = true;
+  r.stoppedMs = std::stoi(m[1].str());
+  r.backMs = std::stoi(m[2].str());
+  return r;
+}
+
+constexpr double kLatencyMs = 1000.0 * kLatency / kRate;
+
+}  // namespace
+
+TEST(DeviceReturn, TheMusicGoesOnWhereTheShowIsAndTheTimeHandsBackWithoutAJump) {
+  struct Case {
+    const char* what;
+    // What the player does while the device is away.
+    bool pause = false;
+    bool mute = false;
+    int32_t seekMs = -1;
+  } cases[] = {
+      {"nothing done meanwhile"},
+      {"paused meanwhile", true},
+      {"muted meanwhile", false, true},
+      {"seeked meanwhile", false, false, 41234},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandInOutputs outputs;
+    AudioClock clock(20000, 0, [&outputs](const std::vector<uint8_t>&, const audio::SoundtrackOptions& options,
+                                          std::string* error) {
+      return audio::PlayOnDevice(NumberedMusic(), options, outputs.Opener(), error);
+    });
+    ClockWatch watch{clock};
+    auto pull = [&outputs] { outputs.PullDue(); };
+    testing::internal::CaptureStderr();
+    clock.Start({1, 2, 3});
+    watch.Run(400, pull);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(clock.DevicePositionMs().has_value()) << "the device plays";
+
+    outputs.SetPresent(false);
+    watch.Run(300, pull);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(clock.DevicePositionMs().has_value()) << "no device while it is away";
+    EXPECT_EQ(outputs.Opens(), 1) << "not asked for again before a second has gone by";
+    if (c.pause) clock.Pause(true);
+    if (c.mute) clock.SetMuted(true);
+    if (c.seekMs >= 0) {
+      clock.SeekTo(c.seekMs);
+      watch.lastMs = -1;  // a seek goes where it is asked
+    }
+    watch.Run(100, pull);
+    const int32_t beforeReturn = watch.lastMs;
+
+    outputs.SetPresent(true);
+    watch.RunUntil(pull, [&outputs] { return outputs.Opens() == 2 && outputs.Pulled() > 0; });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(outputs.Opens(), 2) << "asked for again, and opened once";
+    watch.Run(600, pull);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string said = testing::internal::GetCapturedStderr();
+    const LossAndReturn told = ParseLossAndReturn(said);
+    ASSERT_TRUE(told.matched) << said;
+    EXPECT_GE(told.backMs, beforeReturn) << "the music goes on at the show's time";
+    EXPECT_LE(told.backMs, beforeReturn + (c.pause ? 0 : 2500));
+
+    if (c.pause) {
+      EXPECT_EQ(watch.lastMs, beforeReturn) << "still paused where it stood";
+      EXPECT_EQ(outputs.FrameAt(0), -1) << "the device plays silence while paused";
+      EXPECT_EQ(outputs.FrameAt(static_cast<size_t>(outputs.Pulled() - 1)), -1);
+      clock.Pause(false);
+      watch.lastMs = -1;
+      watch.Run(500, pull);
+      ASSERT_FALSE(HasFatalFailure());
+      // Resumed, the music goes on from where the time stood.
+      bool found = false;
+      for (int64_t i = 0; i < outputs.Pulled() && !found; ++i) {
+        const int64_t frame = outputs.FrameAt(static_cast<size_t>(i));
+        if (frame >= 0) {
+          EXPECT_EQ(frame, audio::FrameAtMs(beforeReturn, kRate));
+          found = true;
+        }
+      }
+      EXPECT_TRUE(found) << "no music after the pause";
+    } else if (c.mute) {
+      EXPECT_EQ(outputs.FrameAt(static_cast<size_t>(outputs.Pulled() - 1)), -1) << "still muted";
+    } else {
+      // The first music the new device took is what is heard once its queue has played: the show's
+      // time at the return, a latency on.
+      EXPECT_EQ(outputs.FrameAt(0), audio::FrameAtMs(told.backMs + static_cast<int32_t>(kLatencyMs), kRate));
+    }
+    // Back on the music: the time is what the new device has played.
+    const std::optional<double> device = clock.DevicePositionMs();
+    ASSERT_TRUE(device.has_value()) << "the device plays the show's music again";
+    EXPECT_NEAR(clock.GetShowTime(), *device, 1000.0 * kBuffer / kRate);
+    if (!c.pause && !c.mute) {
+      const int64_t last = outputs.Pulled() - 1;
+      const double lastPulledMs = StandInDevice::FrameMs(outputs.FrameAt(static_cast<size_t>(last)));
+      EXPECT_NEAR(clock.GetShowTime(), lastPulledMs - kLatencyMs, 2000.0 * kBuffer / kRate) << "what is heard";
+    }
+    clock.Stop();
+  }
+}
+
+// The real SDL device under the dummy driver: the audio subsystem is shut down and started again under
+// the clock (as a sound server restarting: every device it had is gone), and a new device takes over.
+TEST(DeviceReturn, AnSdlDeviceClosedUnderTheShowIsOpenedAgain) {
+  std::FILE* f = std::fopen(BRINDLE_CUT_SOUNDTRACK, "rb");
+  ASSERT_NE(f, nullptr) << BRINDLE_CUT_SOUNDTRACK;
+  std::vector<uint8_t> mp3(1 << 16);
+  mp3.resize(std::fread(mp3.data(), 1, mp3.size(), f));
+  std::fclose(f);
+
+  AudioClock clock(0, 0);
+  ClockWatch watch{clock};
+  auto nothing = [] {};
+  testing::internal::CaptureStderr();
+  clock.Start(mp3);
+  watch.Run(500, nothing);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(clock.DevicePositionMs().has_value()) << "the dummy device plays";
+
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // the clock's device holds the one reference: every device closes
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  watch.Run(200, nothing);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(clock.DevicePositionMs().has_value()) << "the loss was seen";
+  watch.RunUntil(nothing, [&clock] { return clock.DevicePositionMs().has_value(); });
+  ASSERT_FALSE(HasFatalFailure());
+  watch.Run(500, nothing);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string said = testing::internal::GetCapturedStderr();
+  const LossAndReturn told = ParseLossAndReturn(said);
+  ASSERT_TRUE(told.matched) << said;
+  EXPECT_GE(told.backMs, told.stoppedMs + 1000) << "asked for again after a second";
+  const std::optional<double> device = clock.DevicePositionMs();
+  ASSERT_TRUE(device.has_value());
+  EXPECT_NEAR(clock.GetShowTime(), *device, 1000.0 * kBuffer / kRate) << "the time is the new device's";
   clock.Stop();
 }

@@ -1,6 +1,7 @@
 #include "platform/audio/pcm_playback.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -35,6 +36,11 @@ void PcmPlayback::Fill(int16_t* out, int frames, int64_t nowNs) {
 
 double PcmPlayback::PositionMs(int64_t nowNs) { return paused_ ? heldMs_ : clock_.PositionMs(nowNs); }
 
+std::optional<double> PcmPlayback::DevicePositionMs(int64_t nowNs) const {
+  if (paused_) return std::nullopt;
+  return clock_.DevicePositionMs(nowNs);
+}
+
 bool PcmPlayback::Stalled(int64_t nowNs) { return !paused_ && clock_.Stalled(nowNs); }
 
 void PcmPlayback::Pause(bool paused, int64_t nowNs) {
@@ -53,6 +59,11 @@ void PcmPlayback::Pause(bool paused, int64_t nowNs) {
 void PcmPlayback::SeekTo(int32_t ms) {
   PlayFrom(FrameAtMs(std::max(0, ms), pcm_.sampleRate));
   heldMs_ = clock_.PositionMs(0);  // a clock that has not been called back reads its start
+}
+
+void PcmPlayback::HandOverAt(int32_t showMs) {
+  const int64_t latencyMs = static_cast<int64_t>(latencyFrames_) * 1000 / pcm_.sampleRate;
+  SeekTo(paused_ ? showMs : static_cast<int32_t>(std::min<int64_t>(int64_t{showMs} + latencyMs, INT32_MAX)));
 }
 
 }  // namespace audio

@@ -15,6 +15,7 @@ void PlaybackClock::OnDeviceCallback(int frames, int64_t nowNs) {
   // The frames handed over before this call are the ones in the device; the oldest of them that is
   // still queued is about latencyFrames behind the write position.
   const int64_t heard = startFrame_ + handedOver_ - latencyFrames_;
+  anchorFrame_ = heard;
   anchorMs_ = static_cast<double>(heard) * 1000.0 / rate_;
   anchorNs_ = nowNs;
   anchored_ = true;
@@ -27,6 +28,12 @@ double PlaybackClock::PositionMs(int64_t nowNs) {
   const double elapsedMs = std::clamp(static_cast<double>(nowNs - anchorNs_) / 1e6, 0.0, 2.0 * bufferMs);
   lastMs_ = std::max(lastMs_, anchorMs_ + elapsedMs);
   return lastMs_;
+}
+
+std::optional<double> PlaybackClock::DevicePositionMs(int64_t nowNs) const {
+  if (!anchored_ || anchorFrame_ < startFrame_) return std::nullopt;
+  const double bufferMs = bufferFrames_ * 1000.0 / rate_;
+  return anchorMs_ + std::clamp(static_cast<double>(nowNs - anchorNs_) / 1e6, 0.0, bufferMs);
 }
 
 bool PlaybackClock::Stalled(int64_t nowNs) {

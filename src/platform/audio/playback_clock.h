@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace audio {
 
@@ -20,6 +21,11 @@ class PlaybackClock {
   // Position heard at nowNs, in ms of the stream (startFrame counts as its own position).
   double PositionMs(int64_t nowNs);
   int64_t FramesHandedOver() const { return handedOver_; }
+  // The device's own reading at nowNs, without the smoothing of PositionMs: the frame heard at the last
+  // callback (what the device had taken, less the latency) carried on at the sample rate for at most
+  // one buffer. Nothing until the frame at startFrame is heard (before, the device plays what it had
+  // queued before this clock).
+  std::optional<double> DevicePositionMs(int64_t nowNs) const;
   // Whether the device has stopped asking for frames: no callback for longer than kStallNs, counted
   // from the last callback, or from the first question when none has come yet. A device that was
   // unplugged or died stops calling back without telling anyone.
@@ -33,6 +39,7 @@ class PlaybackClock {
   int64_t startFrame_;
   int64_t handedOver_ = 0;      // frames given to the device since the start
   bool anchored_ = false;
+  int64_t anchorFrame_ = 0;     // frame heard at anchorNs_
   double anchorMs_ = 0;         // position heard at anchorNs_
   int64_t anchorNs_ = 0;
   int64_t firstQuestionNs_ = -1;  // when Stalled was first asked before any callback

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ class Soundtrack {
   // Whether the device has stopped playing (unplugged, or its server went away); the position then
   // no longer moves.
   virtual bool Lost() = 0;
+  // While Lost, with the show time now: asks for a device again, at most once a second and never
+  // blocking the caller (the device is opened on a thread of its own). Returns true once one plays:
+  // the music then goes on in step with the show from showMs, paused, muted and seeked as the
+  // controls left it. PositionMs may read up to the output latency ahead of showMs until the new
+  // device has played its first buffers (as after a seek).
+  virtual bool Reopen(int32_t showMs) = 0;
+  // The device's own play position, for checking the show time against it: the music frames the
+  // device has taken, less the output latency assumed, carried on at the sample rate since it last
+  // took some (for at most one buffer). Nothing while paused, lost, or before the device has played
+  // its queue since the start or the last seek (it is still playing what came before).
+  virtual std::optional<double> DevicePositionMs() = 0;
 
   // A player's controls. Paused, the music and the position stand still; resumed, both go on from
   // where the position stood. SeekTo plays from `ms` on, paused or not: PositionMs reads `ms` at once.

@@ -38,6 +38,9 @@ class WebSoundtrack final : public Soundtrack {
   // The browser moves its audio context to another output when a device goes away, and the context's
   // clock keeps running: there is no loss to see from here.
   bool Lost() override { return false; }
+  bool Reopen(int32_t) override { return false; }
+  // The context's play time is read already smoothed: there is no count of frames taken to set beside it.
+  std::optional<double> DevicePositionMs() override { return std::nullopt; }
   // The page's player: the music stands, moves or falls silent with it.
   void Pause(bool paused) override { brindle_pause_soundtrack(handle_, paused ? 1 : 0); }
   void SeekTo(int32_t ms) override { brindle_seek_soundtrack(handle_, ms); }
