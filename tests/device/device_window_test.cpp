@@ -32,18 +32,24 @@ Pixel WindowPixel(int x, int y, int windowHeight) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // Video stays initialised from one window to the next, and from one test to the next, as it does
+  // for the show's one window: SDL made to connect to the X server anew after letting go of it now
+  // and then finds no display (about one run in four under a busy Xvfb) and falls back to its
+  // invisible driver.
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY") != nullptr) videoHeld_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (videoHeld_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoHeld_ = false;
+  }
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (the test runs under xvfb-run)";
-    // Video stays initialised from one window to the next, as it does for the show's one window.
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    videoHeld_ = true;
-  }
-  void TearDown() override {
-    if (videoHeld_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_TRUE(videoHeld_) << SDL_GetError();
   }
 
  private:
-  bool videoHeld_ = false;
+  static inline bool videoHeld_ = false;
 };
 
 TEST_F(WindowTest, RefusesFramesTheDeviceCannotMake) {
