@@ -662,8 +662,8 @@ class GlBackend final : public Backend {
     pixelScale_ = scale;
     // Wide lines are aliased here (no line smoothing): each is `scale` pixels across its minor axis,
     // as a one-pixel line is one. The context is not forward-compatible, so widths above 1 are allowed;
-    // where the driver cannot draw them (WebGL) they stay 1 pixel wide. At 1 neither call is made and
-    // OpenGL keeps its own defaults.
+    // where the driver cannot draw them (WebGL) they stay 1 pixel wide. At 1 they are OpenGL's own
+    // default widths, so 800x600 draws what it always drew.
     glLineWidth(scale);
     glPointSize(scale);
   }
