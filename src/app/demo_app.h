@@ -45,7 +45,7 @@
 //     TextFont, CreateGlyphTexture, CreateDrawResources, MeasureText,    render/text_font.h
 //       Render3DText, FontBold, FontItalic, FontDepthTest, TextCentered, TextTwoSided, TextFiltered,
 //       and its fields faceName, fontHeight, fontFlags, glyphTexture, textVertexBuffer, texWidth,
-//       texHeight, textScale, glyphRects, savedStateBlock, drawStateBlock
+//       texHeight, textScale, glyphScale, glyphRects, savedStateBlock, drawStateBlock
 //     AddBatchTriangle, AddBatchQuad, DrawBatch, DrawBatchUntextured,    render/triangle_batch.h
 //       batchVertexBuffer, batchVertexCount
 //     the buffers, the font and the batch created at start-up            render/device_objects.cpp

@@ -45,11 +45,13 @@ bool Toolkit::CreateDeviceObjects() {
   const gpu::FrameDesc frame = device_.GetFrame();
   screen_ = render::ShowScreen::InFrame(frame.width, frame.height);
   SetViewport(0, 0, render::kShowWidth, render::kShowHeight);
+  // Lines and points as thick in the picture as on the show's own screen.
+  device_.SetPixelScale(screen_.Scale());
 
   batch_.CreateBuffer(kBatchVertices);  // 19,200,000 bytes
 
   font_ = std::make_unique<TextFont>("Arial", 8, FontBold);
-  font_->CreateGlyphTexture(&device_);
+  font_->CreateGlyphTexture(&device_, screen_.GlyphScale());
   font_->CreateDrawResources();
 
   device_.CreateVertexBuffer(sizeof kQuadVertices, 0, kQuadFvf, gpu::POOL_DEFAULT, &quadVertexBuffer_);

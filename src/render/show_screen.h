@@ -25,6 +25,11 @@ struct ShowScreen {
   // A point of show pixels in frame pixels (pre-transformed vertices).
   float FrameX(float showX) const { return static_cast<float>(x) + showX * static_cast<float>(width) / kShowWidth; }
   float FrameY(float showY) const { return static_cast<float>(y) + showY * static_cast<float>(height) / kShowHeight; }
+  // Frame pixels per show pixel (1 on 800x600, 2 on 1600x1200): how much larger the picture is drawn.
+  float Scale() const { return static_cast<float>(height) / kShowHeight; }
+  // The whole number of times larger a picture made in show pixels (the font's glyphs) is made so that
+  // it is never magnified: Scale() rounded up (1 up to 800x600).
+  uint32_t GlyphScale() const { return (height + kShowHeight - 1) / kShowHeight; }
   // A rectangle of show pixels in whole frame pixels, its edges rounded to the nearest (viewports).
   gpu::Viewport FrameViewport(uint32_t showX, uint32_t showY, uint32_t showWidth, uint32_t showHeight) const;
 };

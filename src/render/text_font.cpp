@@ -1,5 +1,6 @@
 #include "render/text_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,8 +41,9 @@ TextFont::TextFont(const char* name, uint32_t height, uint32_t flags) : fontHeig
 
 TextFont::~TextFont() = default;
 
-gpu::HRESULT TextFont::CreateGlyphTexture(gpu::Device* dev) {
+gpu::HRESULT TextFont::CreateGlyphTexture(gpu::Device* dev, uint32_t pixelScale) {
   textScale = 1.0f;
+  glyphScale = 1;
   device = dev;
   if (!device) return gpu::E_FAIL;
 
@@ -55,30 +57,42 @@ gpu::HRESULT TextFont::CreateGlyphTexture(gpu::Device* dev) {
     texWidth = texHeight = caps.MaxTextureWidth;
   }
 
-  const gpu::HRESULT hr =
-      device->CreateTexture(texWidth, texHeight, 1, 0, gpu::FMT_A4R4G4B4, gpu::POOL_MANAGED, &glyphTexture);
-  if (hr < 0 || !glyphTexture) return hr < 0 ? hr : gpu::E_FAIL;
-
   // Pixel em height at the display resolution, scaled with the texture.
   const int dpi = static_cast<int>(kDpi * textScale);
   const int pixelHeight = fontr::MulDiv(static_cast<int>(fontHeight), dpi, 72);
-  fontr::GlyphRasterizer rasterizer;
-  if (pixelHeight < 1 ||
-      !rasterizer.Open(faceName, pixelHeight, (fontFlags & FontBold) != 0, (fontFlags & FontItalic) != 0))
-    return gpu::E_FAIL;
+  // Larger glyphs as far as the device's texture and the rasteriser allow.
+  const uint32_t maxSide = caps.MaxTextureWidth > 0 ? caps.MaxTextureWidth : texWidth * pixelScale;
+  for (glyphScale = std::max(pixelScale, 1u); glyphScale > 1; --glyphScale) {
+    if (texWidth * glyphScale <= maxSide &&
+        pixelHeight * static_cast<int>(glyphScale) <= fontr::GlyphRasterizer::kMaxPixelHeight)
+      break;
+  }
 
-  const int width = static_cast<int>(texWidth), height = static_cast<int>(texHeight);
+  const gpu::HRESULT hr = device->CreateTexture(texWidth * glyphScale, texHeight * glyphScale, 1, 0,
+                                                gpu::FMT_A4R4G4B4, gpu::POOL_MANAGED, &glyphTexture);
+  if (hr < 0 || !glyphTexture) return hr < 0 ? hr : gpu::E_FAIL;
+
+  const bool bold = (fontFlags & FontBold) != 0, italic = (fontFlags & FontItalic) != 0;
+  fontr::GlyphRasterizer rasterizer;  // the layout's cells
+  if (pixelHeight < 1 || !rasterizer.Open(faceName, pixelHeight, bold, italic)) return gpu::E_FAIL;
+  fontr::GlyphRasterizer larger;  // the glyphs drawn into the texture, when they are larger
+  if (glyphScale > 1 && !larger.Open(faceName, pixelHeight * static_cast<int>(glyphScale), bold, italic))
+    return gpu::E_FAIL;
+  const fontr::GlyphRasterizer& drawn = glyphScale > 1 ? larger : rasterizer;
+
+  const int scale = static_cast<int>(glyphScale);
+  const int width = static_cast<int>(texWidth) * scale, height = static_cast<int>(texHeight) * scale;
   std::vector<uint8_t> surface(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 
-  int x = 0, y = 0;
+  int x = 0, y = 0;  // in the layout's texels
   for (int c = kFirstChar; c <= kLastChar; ++c) {
     const int cx = rasterizer.Advance(static_cast<unsigned char>(c));
     const int cy = rasterizer.LineHeight();
-    if (x + cx + 1 > width) {
+    if (x + cx + 1 > static_cast<int>(texWidth)) {
       x = 0;
       y += cy + 1;
     }
-    rasterizer.DrawChar(static_cast<unsigned char>(c), surface.data(), width, height, width, x, y);
+    drawn.DrawChar(static_cast<unsigned char>(c), surface.data(), width, height, width, x * scale, y * scale);
     glyphRects[c - kFirstChar] = {static_cast<float>(x) / static_cast<float>(texWidth),
                                   static_cast<float>(y) / static_cast<float>(texHeight),
                                   static_cast<float>(x + cx) / static_cast<float>(texWidth),

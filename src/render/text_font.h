@@ -6,6 +6,12 @@
 // from its top-left corner. A texel is 0x0000 or white with the glyph's coverage as 4-bit alpha.
 // World size: a glyph quad measures 0.1 / textScale units per texel of its cell; the line step and the
 // centring offset use 0.1 per texel.
+//
+// texWidth x texHeight are the layout's texels. On a frame drawn larger than the show's screen the
+// glyph texture holds glyphScale x glyphScale texels for each of them: every cell glyphScale times
+// larger at glyphScale times the position, its glyph rasterised at glyphScale times the pixel height.
+// The rectangles (fractions of the texture) and so the text's layout and size in the world are the
+// same at every scale; only the glyphs are sharper.
 #pragma once
 
 #include <array>
@@ -28,9 +34,10 @@ class TextFont {
   TextFont(const TextFont&) = delete;
   TextFont& operator=(const TextFont&) = delete;
 
-  // Rasterises characters 32..126 into glyphTexture and fills glyphRects. Returns the device's error
-  // when the texture cannot be created, E_FAIL when the font cannot be opened.
-  gpu::HRESULT CreateGlyphTexture(gpu::Device* device);
+  // Rasterises characters 32..126 into glyphTexture, `pixelScale` (1 or more) texels for each texel of
+  // the layout where the device's texture size allows, and fills glyphRects. Returns the device's
+  // error when the texture cannot be created, E_FAIL when the font cannot be opened.
+  gpu::HRESULT CreateGlyphTexture(gpu::Device* device, uint32_t pixelScale = 1);
   // Creates the vertex buffer and records the two state blocks (caller's values / text states).
   gpu::HRESULT CreateDrawResources();
   // Width and height in texels of the text's layout (the longest line; one row per line).
@@ -47,6 +54,7 @@ class TextFont {
   uint32_t texWidth = 0;
   uint32_t texHeight = 0;
   float textScale = 1.0f;
+  uint32_t glyphScale = 1;  // texels of glyphTexture per texel of the layout, along each side
   std::array<std::array<float, 4>, 96> glyphRects{};  // characters 32..127: left, top, right, bottom
   gpu::StateBlockHandle savedStateBlock = 0;
   gpu::StateBlockHandle drawStateBlock = 0;

@@ -32,18 +32,24 @@ Pixel WindowPixel(int x, int y, int windowHeight) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // Video stays initialised from one window to the next, and from one test to the next, as it does
+  // for the show's one window: SDL made to connect to the X server anew after letting go of it now
+  // and then finds no display (about one run in four under a busy Xvfb) and falls back to its
+  // invisible driver.
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY") != nullptr) videoHeld_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (videoHeld_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoHeld_ = false;
+  }
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (the test runs under xvfb-run)";
-    // Video stays initialised from one window to the next, as it does for the show's one window.
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    videoHeld_ = true;
-  }
-  void TearDown() override {
-    if (videoHeld_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_TRUE(videoHeld_) << SDL_GetError();
   }
 
  private:
-  bool videoHeld_ = false;
+  static inline bool videoHeld_ = false;
 };
 
 TEST_F(WindowTest, RefusesFramesTheDeviceCannotMake) {
@@ -100,6 +106,115 @@ TEST_F(WindowTest, TakesTheFramesSizeAndShowsItWhole) {
     EXPECT_EQ(centre.b, 0xCC);
     EXPECT_GT(topLeft.r, 128) << "the frame's top-left corner shows at the window's";
     EXPECT_LT(topLeft.b, 128);
+    device.reset();
+  }
+}
+
+// Reads the window just before each swap: the picture's corners and centre, where the window says it
+// lies, and the middle of the bars beside or above it.
+struct Seen {
+  int width = 0, height = 0;
+  Pixel topLeft, bottomRight, centre, bar;
+};
+
+// A frame blue with a red top-left and a green bottom-right corner (10 pixels), presented twice (a
+// window system may take a swap to give the back buffer a new size).
+void PresentCorners(Device& device, const FrameDesc& frame) {
+  device.Clear(0, nullptr, CLEAR_TARGET, 0xFF3366CC, 1, 0);
+  Rect topLeft{0, 0, 10, 10};
+  device.Clear(1, &topLeft, CLEAR_TARGET, 0xFFFF0000, 1, 0);
+  Rect bottomRight{int32_t(frame.width) - 10, int32_t(frame.height) - 10, int32_t(frame.width),
+                   int32_t(frame.height)};
+  device.Clear(1, &bottomRight, CLEAR_TARGET, 0xFF00FF00, 1, 0);
+  EXPECT_EQ(device.Present(), S_OK);
+  EXPECT_EQ(device.Present(), S_OK);
+}
+
+// A sink that records what Present put into the window: the picture fitted with its shape kept.
+PresentSink ReadingSink(const PresentSink& sink, const FrameDesc& frame, Seen* seen) {
+  PresentSink reading = sink;
+  reading.swap = [sink, frame, seen] {
+    int w = 0, h = 0;
+    sink.drawableSize(&w, &h);
+    int pw = w, ph = h;
+    if (int64_t{w} * frame.height > int64_t{h} * frame.width) {
+      pw = int(int64_t{h} * frame.width / frame.height);
+    } else {
+      ph = int(int64_t{w} * frame.height / frame.width);
+    }
+    const int px = (w - pw) / 2, py = (h - ph) / 2;
+    seen->width = w;
+    seen->height = h;
+    seen->topLeft = WindowPixel(px + 1, py + 1, h);
+    seen->bottomRight = WindowPixel(px + pw - 2, py + ph - 2, h);
+    seen->centre = WindowPixel(w / 2, h / 2, h);
+    seen->bar = px > 0 ? WindowPixel(px / 2, h / 2, h) : py > 0 ? WindowPixel(w / 2, py / 2, h) : Pixel{-1, -1, -1};
+    sink.swap();
+  };
+  return reading;
+}
+
+void ExpectWholePicture(const Seen& seen, const char* where) {
+  SCOPED_TRACE(where);
+  EXPECT_EQ(seen.centre.b, 0xCC);
+  EXPECT_EQ(seen.centre.r, 0x33);
+  EXPECT_GT(seen.topLeft.r, 200) << "the frame's top-left corner shows at the picture's";
+  EXPECT_LT(seen.topLeft.b, 100);
+  EXPECT_GT(seen.bottomRight.g, 200) << "the frame's bottom-right corner shows at the picture's";
+  EXPECT_LT(seen.bottomRight.b, 100);
+  if (seen.bar.r >= 0) {
+    EXPECT_EQ(seen.bar.r + seen.bar.g + seen.bar.b, 0) << "black bars beside the picture";
+  }
+}
+
+// Full screen on the desktop's mode is not always granted: without a window manager the window keeps
+// the size it was made with (the frame's), in the middle of a larger screen. The picture fills the
+// window it has, not the screen asked for; and it follows the window's later sizes.
+TEST_F(WindowTest, ThePictureFillsTheWindowTheSystemGives) {
+  struct Row {
+    FrameDesc frame;
+    bool wholeScreen;  // the screen is 1024x768
+  } rows[] = {{{800, 600, 1}, false}, {{1024, 768, 1}, true}, {{640, 480, 2}, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.frame.width) + "x" + std::to_string(r.frame.height));
+    win::Window window;
+    win::WindowOptions options;
+    options.fullscreen = true;
+    options.frame = r.frame;
+    std::string error;
+    ASSERT_TRUE(window.Create(options, &error)) << error;
+    // What the window system gave the drawable, as OpenGL took it when the context was first made
+    // current on it.
+    GLint granted[4] = {};
+    glGetIntegerv(GL_VIEWPORT, granted);
+    window.Show();
+    while (window.PumpOne()) {
+    }
+    Seen seen;
+    const PresentSink sink = window.Sink();
+    auto device = CreateGlDevice(ReadingSink(sink, r.frame, &seen), &error, window.Frame());
+    ASSERT_NE(device, nullptr) << error;
+    PresentCorners(*device, r.frame);
+    EXPECT_EQ(seen.width, granted[2]);
+    EXPECT_EQ(seen.height, granted[3]);
+    if (r.wholeScreen) {
+      EXPECT_EQ(seen.width, 1024);
+      EXPECT_EQ(seen.height, 768);
+    } else {
+      EXPECT_EQ(seen.width, int(r.frame.width)) << "no window manager: full screen is not granted";
+      EXPECT_EQ(seen.height, int(r.frame.height));
+    }
+    ExpectWholePicture(seen, "full screen");
+
+    // Later sizes, wider and taller than 4:3, as a window manager would give them (no event taken).
+    ASSERT_TRUE(window.SetFullScreen(false, &error)) << error;
+    for (auto [w, h] : {std::pair{500, 200}, std::pair{300, 420}}) {
+      SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), w, h);
+      PresentCorners(*device, r.frame);
+      EXPECT_EQ(seen.width, w);
+      EXPECT_EQ(seen.height, h);
+      ExpectWholePicture(seen, "resized");
+    }
     device.reset();
   }
 }

@@ -18,10 +18,11 @@ using testrender::SpiedToolkit;
 namespace {
 
 struct FontOnNullDevice {
-  explicit FontOnNullDevice(uint32_t height, uint32_t maxWidth = 0, uint32_t flags = FontBold)
+  explicit FontOnNullDevice(uint32_t height, uint32_t maxWidth = 0, uint32_t flags = FontBold,
+                            uint32_t pixelScale = 1)
       : inner(gpu::CreateNullDevice()), spy(*inner), font("Arial", height, flags) {
     spy.maxTextureWidth = maxWidth;
-    created = font.CreateGlyphTexture(&spy);
+    created = font.CreateGlyphTexture(&spy, pixelScale);
   }
   std::unique_ptr<gpu::Device> inner;
   SpyDevice spy;
@@ -144,6 +145,62 @@ TEST(FontGlyphTexture, TexelsAreWhiteWithCoverageOrTransparent) {
   EXPECT_NE(std::count(texels.begin(), texels.end(), uint16_t{0xFFFF}), 0);
   for (int y = CellOf(f.font, '~').bottom + 1; y < side; ++y)
     for (int x = 0; x < side; ++x) ASSERT_EQ(texels[y * side + x], 0) << x << "," << y;
+}
+
+// On a larger frame the glyphs are rasterised larger, into a texture as many times larger, with every
+// rectangle (and so the text's layout and world size) as at scale 1; the device's limit caps the scale.
+TEST(FontGlyphTexture, LargerFramesGetLargerGlyphsInTheSameLayout) {
+  const FontOnNullDevice one(8);
+  ASSERT_EQ(one.created, gpu::S_OK);
+  const std::vector<uint16_t> oneTexels = Texels(*one.font.glyphTexture);
+  struct Case {
+    uint32_t pixelScale, maxWidth;
+    uint32_t glyphScale;
+  } cases[] = {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {3, 512, 2}, {2, 256, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.pixelScale << " limit " << c.maxWidth);
+    FontOnNullDevice f(8, c.maxWidth, FontBold, c.pixelScale);
+    ASSERT_EQ(f.created, gpu::S_OK);
+    const uint32_t s = c.glyphScale;
+    EXPECT_EQ(f.font.glyphScale, s);
+    EXPECT_EQ(f.font.texWidth, 256u) << "the layout's texels";
+    EXPECT_EQ(f.font.textScale, 1.0f);
+    EXPECT_EQ(f.font.glyphTexture->Width(), 256u * s);
+    EXPECT_EQ(f.font.glyphTexture->Height(), 256u * s);
+    EXPECT_EQ(f.font.glyphRects, one.font.glyphRects);
+
+    // Each glyph is drawn afresh at s times the size: about s x s times the ink of the one at scale 1,
+    // with edges of its own, not blocks of s x s equal texels (a magnification).
+    const std::vector<uint16_t> texels = Texels(*f.font.glyphTexture);
+    const int side = int(256 * s);
+    for (unsigned char ch : {'W', 'a', 'g', '8'}) {
+      SCOPED_TRACE(ch);
+      const Cell cell = CellOf(one.font, ch);
+      double ink = 0, oneInk = 0;
+      int blocksNotUniform = 0;
+      for (int y = cell.top; y < cell.bottom; ++y) {
+        for (int x = cell.left; x < cell.right; ++x) {
+          oneInk += (oneTexels[y * 256 + x] >> 12) / 15.0;
+          const uint16_t first = texels[(y * s) * side + x * s];
+          bool uniform = true;
+          for (uint32_t dy = 0; dy < s; ++dy) {
+            for (uint32_t dx = 0; dx < s; ++dx) {
+              const uint16_t t = texels[(y * s + dy) * side + x * s + dx];
+              ink += (t >> 12) / 15.0;
+              uniform = uniform && t == first;
+            }
+          }
+          blocksNotUniform += uniform ? 0 : 1;
+        }
+      }
+      EXPECT_NEAR(ink / oneInk, double(s * s), 0.25 * s * s);
+      if (s > 1) {
+        EXPECT_GT(blocksNotUniform, 5);
+      } else {
+        EXPECT_EQ(texels, oneTexels) << "scale 1 is the texture as it always was";
+      }
+    }
+  }
 }
 
 TEST(FontGlyphTexture, MissingFaceFailsAfterTheTexture) {

@@ -189,6 +189,8 @@ class Backend {
   virtual bool TakeFrameCopy(uint8_t* out, size_t bytes) { return false; }
   virtual uint32_t FrameCopiesQueued() const { return 0; }
   virtual uint32_t MaxTextureSize() const = 0;
+  // Lines and points `scale` (1 or more) pixels wide from the next draw on; ignored by default.
+  virtual void SetPixelScale(float scale) {}
   virtual std::vector<DrawRecord> TakeDrawRecords() { return {}; }
   // A texture, buffer or mesh of this backend was destroyed (its names may be reused).
   virtual void ResourceGone() {}

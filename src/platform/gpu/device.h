@@ -392,6 +392,11 @@ class Device {
   virtual HRESULT GetDeviceCaps(Caps* caps) const = 0;
 
   virtual FrameDesc GetFrame() const = 0;
+  // Lines and points are drawn `scale` frame pixels wide instead of one: a frame drawn at a multiple of
+  // the size its drawing was made for keeps their thickness in the picture. 1 by default; rounded and
+  // limited by what the OpenGL device can draw (the null device draws nothing). A setting of the run,
+  // not a state: state blocks and checkpoints leave it alone.
+  virtual void SetPixelScale(float scale) {}
   // Makes the frame anew at another size or sample count (black, depth 1). Every state, state block
   // and object of the device is kept, so the caller re-issues nothing; the viewport becomes the full
   // new frame. ERR_INVALIDCALL for a frame FrameProblem refuses or while a state block is recorded,

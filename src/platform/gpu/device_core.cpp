@@ -472,6 +472,11 @@ HRESULT DeviceCore::Present() {
   return S_OK;
 }
 
+void DeviceCore::SetPixelScale(float scale) {
+  if (!(scale >= 1.0f)) scale = 1.0f;  // NaN included
+  backend_->SetPixelScale(scale);
+}
+
 void DeviceCore::SetRasterizing(bool on) {
   if (on == rasterizing_) return;
   backend_->FinishPendingDraws();

@@ -63,6 +63,7 @@ class DeviceCore final : public Device {
 
   HRESULT GetDeviceCaps(Caps* caps) const override;
   FrameDesc GetFrame() const override { return frame_; }
+  void SetPixelScale(float scale) override;
   HRESULT Reset(const FrameDesc& frame) override;
 
   std::vector<uint8_t> ReadFrame() override;

@@ -348,6 +348,8 @@ class GlBackend final : public Backend {
     glFrontFace(GL_CCW);                          // see the culling note in ApplyRaster
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
     glEnable(GL_SCISSOR_TEST);                      // the viewport bounds every pixel written
+    glLineWidth(pixelScale_);                       // an earlier device on the context may have left
+    glPointSize(pixelScale_);                       // other widths
     glActiveTexture(GL_TEXTURE0);
     if (glGetError() != GL_NO_ERROR) {
       if (error) *error = "OpenGL reported an error while setting up the device";
@@ -653,6 +655,18 @@ class GlBackend final : public Backend {
   uint32_t FrameCopiesQueued() const override { return copies_.Queued(); }
 
   uint32_t MaxTextureSize() const override { return maxTextureSize_; }
+
+  void SetPixelScale(float scale) override {
+    if (scale == pixelScale_) return;
+    FinishPendingDraws();  // held draws keep the width they were made with
+    pixelScale_ = scale;
+    // Wide lines are aliased here (no line smoothing): each is `scale` pixels across its minor axis,
+    // as a one-pixel line is one. The context is not forward-compatible, so widths above 1 are allowed;
+    // where the driver cannot draw them (WebGL) they stay 1 pixel wide. At 1 they are OpenGL's own
+    // default widths, so 800x600 draws what it always drew.
+    glLineWidth(scale);
+    glPointSize(scale);
+  }
 
   void ResourceGone() override {
     // Deleting a GL object unbinds it, and a new object may get the same name.
@@ -963,6 +977,7 @@ class GlBackend final : public Backend {
 
   PresentSink sink_;
   uint32_t maxTextureSize_ = 0;
+  float pixelScale_ = 1.0f;
   std::unique_ptr<GlFrame> frame_;
   GlFrameCopies copies_;
   static_assert(GlFrameCopies::kSlots == Device::kFrameCopySlots);

@@ -281,6 +281,10 @@ void glPolygonMode(GLenum face, GLenum mode) {
   if (Enabled().polygonMode) brindle_gl_polygon_mode(face, mode == GL_LINE ? GL_LINE : GL_FILL);
 }
 
+void glPointSize(GLfloat) {
+  // WebGL takes a point's size from the vertex shader alone (the device draws no points in the show).
+}
+
 void glProvokingVertex(GLenum mode) {
   // Without the extension flat shading takes the last vertex of a triangle (the show shades smoothly).
   if (Enabled().provokingVertex) brindle_gl_provoking_vertex(mode);

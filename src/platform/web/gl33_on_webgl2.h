@@ -7,6 +7,8 @@
 //  - vertex colours of size GL_BGRA arrive as four bytes in memory order, and the shader reorders them
 //    (the prelude the device puts in front of its GLSL on an ES context says so);
 //  - glGetTexImage reads a level back through a framebuffer; glReadPixels gives GL_RGB as well;
+//  - glPointSize does nothing (WebGL sizes points in the vertex shader only); glLineWidth is WebGL's,
+//    which draws no line wider than a pixel;
 //  - glPolygonMode, GL_DEPTH_CLAMP and glProvokingVertex go to the WebGL extensions that offer them
 //    (WEBGL_polygon_mode, EXT_depth_clamp, WEBGL_provoking_vertex); without one the call does nothing;
 //  - GL_CLAMP_TO_BORDER addresses as GL_CLAMP_TO_EDGE;
@@ -32,6 +34,7 @@
 
 extern "C" {
 void glPolygonMode(GLenum face, GLenum mode);
+void glPointSize(GLfloat size);
 void glProvokingVertex(GLenum mode);
 void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels);
 void glClearDepth(double depth);

@@ -1,4 +1,5 @@
 #include "platform/window/window.h"
+#include "platform/window/window_system_size.h"
 
 #include <SDL.h>
 
@@ -33,6 +34,12 @@ bool PlayerKey(SDL_Keycode sym, Key* key) {
 }
 
 }  // namespace
+
+void Window::DrawableSize(int* width, int* height) const {
+  SDL_GL_GetDrawableSize(window_, width, height);
+  // On X, SDL reports the size it asked for (see window_system_size.h); the X server knows better.
+  WindowSystemSize(window_, width, height);
+}
 
 Window::~Window() {
   if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -163,11 +170,11 @@ bool Window::FullScreen() const {
 
 gpu::PresentSink Window::Sink() {
   gpu::PresentSink sink;
-  sink.drawableSize = [this](int* width, int* height) { SDL_GL_GetDrawableSize(window_, width, height); };
+  sink.drawableSize = [this](int* width, int* height) { DrawableSize(width, height); };
   sink.swap = [this]() {
     if (overlay_) {
       int width = 0, height = 0;
-      SDL_GL_GetDrawableSize(window_, &width, &height);
+      DrawableSize(&width, &height);
       gpu::DrawOverlay(overlay_(width, height), width, height);
     }
     SDL_GL_SwapWindow(window_);

@@ -61,6 +61,9 @@ class Window {
   // For the device on this window: the window's size, and a swap that draws the overlay first. Holds
   // on to the window, which must outlive the device.
   gpu::PresentSink Sink();
+  // The size in pixels of what the window really shows, now: the one the window system gave it, which
+  // is not always the one asked for (full screen may not be granted), and follows its later changes.
+  void DrawableSize(int* width, int* height) const;
 
  private:
   SDL_Window* window_ = nullptr;
