@@ -58,6 +58,11 @@ class SdlSoundtrack final : public Soundtrack {
     return static_cast<int32_t>(std::min(ms, 2.0e9));
   }
 
+  int32_t LengthMs() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int32_t>(std::min(playback_.LengthMs(), 2.0e9));
+  }
+
   bool Lost() override {
     if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
     std::lock_guard<std::mutex> lock(mutex_);

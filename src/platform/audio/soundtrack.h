@@ -19,6 +19,8 @@ class Soundtrack {
   // Whether the device has stopped playing (unplugged, or its server went away); the position then
   // no longer moves.
   virtual bool Lost() = 0;
+  // The music's length in ms; -1 when it is not known.
+  virtual int32_t LengthMs() { return -1; }
 
   // A player's controls. Paused, the music and the position stand still; resumed, both go on from
   // where the position stood. SeekTo plays from `ms` on, paused or not: PositionMs reads `ms` at once.
