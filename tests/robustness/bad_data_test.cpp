@@ -75,6 +75,8 @@ constexpr char kMesh[] = "tube.x";
 constexpr char kMaterial[] = "Data\\MESH\\tube.jpg";  // named by tube.x: never listed
 constexpr char kCamera[] = "camera.txt";
 constexpr char kMusic[] = "Data\\ZIC\\TSV_Kovalo.mp3";  // no Part lists the soundtrack
+// The material picture as tube.x spells it (its string keeps the doubled separators), as it is said.
+constexpr char kMaterialAsNamed[] = "Data\\\\MESH\\\\tube.jpg";
 
 // Pictures, meshes and the camera file are listed when they cannot be loaded (the camera file only when
 // it cannot be opened: an unreadable text holds no keys but is no failure); material pictures and the
@@ -336,7 +338,7 @@ TEST_F(BadDataTable, EveryDamagedFileIsListedWhereItsLoaderListsIt) {
     const Bytes log = ReadAll(running.dir / "Error.txt");
     const bool logExists = fs::exists(running.dir / "Error.txt");
     const bool logRight = row.listed ? std::string(log.begin(), log.end()) == ExpectedLog(row.file) : !logExists;
-    const int naming = CountLinesWith(output, row.file);
+    const int naming = CountLinesWith(output, row.file == kMaterial ? kMaterialAsNamed : row.file);
     std::printf("  %-26s %-32s %-9s %-10s %s %.1f s\n", row.file, DamageName(row.damage),
                 row.listed ? "listed" : "unlisted", ran ? "exit 0" : result.Describe().c_str(),
                 ran && played && logRight && naming == LinesNamingIt(row) ? "ok" : "FAILED", seconds);
