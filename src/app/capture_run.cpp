@@ -14,6 +14,7 @@
 #include "app/virtual_steps.h"
 #include "assets/asset_store.h"
 #include "assets/show_files.h"
+#include "platform/video/mp3_cut.h"
 
 namespace {
 
@@ -28,6 +29,27 @@ std::vector<uint8_t> ReadSoundtrackFile(const ShowEnvironment& env) {
   std::unique_ptr<gpu::Device> reader = gpu::CreateNullDevice();
   AssetStore store(*reader, env.dataDir, env.dataDirsSearched);
   return store.ReadSoundtrack(show_files::kSoundtrackFile);
+}
+
+StretchSoundtrack SoundtrackForStretch(const ShowEnvironment& env, int64_t fromMs, int64_t toMs) {
+  StretchSoundtrack sound{ReadSoundtrackFile(env), {}};
+  const std::string name = show_files::kSoundtrackFile;
+  if (sound.mp3.empty()) {
+    sound.note = "silent: no soundtrack found";
+    return sound;
+  }
+  int64_t lengthMs = 0;
+  std::string problem;
+  if (!video::Mp3LengthMs(sound.mp3, &lengthMs, &problem)) {
+    sound.mp3.clear();
+    sound.note = "silent: soundtrack " + name + ": " + problem;
+  } else if (lengthMs <= fromMs) {
+    sound.mp3.clear();
+    sound.note = "silent: soundtrack " + name + " ends at " + std::to_string(lengthMs) + " ms, before the video starts";
+  } else if (lengthMs < toMs) {
+    sound.note = "soundtrack " + name + " ends at " + std::to_string(lengthMs) + " ms: silent after it";
+  }
+  return sound;
 }
 
 int64_t CaptureFrameCount(int32_t fromMs, int32_t toMs, int fps) {
@@ -47,8 +69,10 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   report->framesToWrite = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
   auto stopped = [&] { return stop != nullptr && stop->load(); };
 
-  const std::vector<uint8_t> soundtrack = ReadSoundtrackFile(env);
-  report->silent = soundtrack.empty();
+  if (!PrepareOutputFile(request.path, error)) return CaptureOutcome::kRefused;
+  const StretchSoundtrack sound = SoundtrackForStretch(env, request.fromMs, request.toMs);
+  report->silent = sound.mp3.empty();
+  report->soundtrackNote = sound.note;
   video::VideoSettings settings;
   settings.width = static_cast<int>(request.frame.width);
   settings.height = static_cast<int>(request.frame.height);
@@ -56,7 +80,7 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   // What the device's frame copies hold: RGBA, top row first (the device stores its frame that way).
   settings.layout = video::PixelLayout::kRgbx;
   settings.bottomRowFirst = false;
-  settings.soundtrack = soundtrack;
+  settings.soundtrack = sound.mp3;
   settings.fromMs = request.fromMs;
   settings.toMs = request.toMs;
   std::unique_ptr<video::VideoWriter> writer = video::VideoWriter::Open(request.path, settings, error);
@@ -149,7 +173,8 @@ int RunCapture(const ShowEnvironment& env, const CaptureRequest& request) {
       const double videoSeconds = static_cast<double>(report.frames) / request.fps;
       std::fprintf(stderr, "brindle: wrote %s: %lld frames (%.1f s of video at %d fps, %ux%u%s) in %.1f s (%.1f fps, %.2fx real time)\n",
                    request.path.c_str(), static_cast<long long>(report.frames), videoSeconds, request.fps,
-                   request.frame.width, request.frame.height, report.silent ? ", silent: no soundtrack found" : "",
+                   request.frame.width, request.frame.height,
+                   report.soundtrackNote.empty() ? "" : (", " + report.soundtrackNote).c_str(),
                    report.seconds,
                    report.loopSeconds > 0 ? report.frames / report.loopSeconds : 0.0,
                    report.loopSeconds > 0 ? videoSeconds / report.loopSeconds : 0.0);
@@ -163,9 +188,9 @@ int RunCapture(const ShowEnvironment& env, const CaptureRequest& request) {
       return 1;
     case CaptureOutcome::kStopped:
       std::fprintf(stderr, "brindle: capture stopped by %s after %lld of %lld frames; nothing written to %s\n",
-                   signals.Signal() == SIGTERM ? "SIGTERM" : "Ctrl-C", static_cast<long long>(report.frames),
-                   static_cast<long long>(total), request.path.c_str());
-      return 130;
+                   signals.SignalName(), static_cast<long long>(report.frames), static_cast<long long>(total),
+                   request.path.c_str());
+      return signals.ExitCode();
   }
   return 1;
 }

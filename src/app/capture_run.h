@@ -30,7 +30,8 @@ struct CaptureRequest {
 struct CaptureReport {
   int64_t frames = 0;           // frames written
   int64_t framesToWrite = 0;
-  bool silent = false;          // the soundtrack file was missing or empty: a video without sound
+  bool silent = false;          // no soundtrack to sound (missing, damaged, over before the video)
+  std::string soundtrackNote;   // what the closing line says about the sound ("" when all is well)
   double seconds = 0;           // the whole capture, start-up and warm-up included
   double loopSeconds = 0;       // from the first kept frame to the closed file
   double renderSeconds = 0;     // the kept frames' drawing calls (OpenGL draws them on its own threads
@@ -56,6 +57,15 @@ int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps);
 // before anything is drawn. The capture and the join of captures cut their sound from these.
 std::vector<uint8_t> ReadSoundtrackFile(const ShowEnvironment& env);
 
+// The sound of a video of show time [fromMs, toMs): the soundtrack file's bytes, or none (a silent
+// video) when the file is missing, is no MP3 stream or ends before fromMs; a damaged soundtrack is a
+// missing one. `note` is what the closing line adds about it ("" when the music covers the stretch).
+struct StretchSoundtrack {
+  std::vector<uint8_t> mp3;
+  std::string note;
+};
+StretchSoundtrack SoundtrackForStretch(const ShowEnvironment& env, int64_t fromMs, int64_t toMs);
+
 // Runs a capture. `stop` is read once per frame; `progress(done, total, warmingUp)` is called after
 // every frame rendered. `error` gets one line for kRefused and kFailed.
 CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request, const std::atomic<bool>* stop,
@@ -63,5 +73,5 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
                        std::string* error);
 
 // The command: Ctrl-C and SIGTERM stop it, a progress bar on a terminal's stderr, one closing line.
-// Returns the exit code: 0 written, 2 refused, 1 failed, 130 stopped.
+// Returns the exit code: 0 written, 2 refused, 1 failed, 130 stopped by Ctrl-C, 143 by SIGTERM.
 int RunCapture(const ShowEnvironment& env, const CaptureRequest& request);

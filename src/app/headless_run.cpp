@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 
 #include "app/picture_cache.h"
+#include "app/stop_signals.h"
 #include "assets/file_prefetch.h"
 #include "platform/file/output_file.h"
 #include "platform/font/glyph_rasterizer.h"
@@ -153,38 +155,46 @@ void PasteTile(std::vector<uint8_t>& sheet, int sheetW, const std::vector<uint8_
 
 }  // namespace
 
+bool PrepareOutputFolder(const std::string& folder, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    *error = "cannot create the folder " + folder + ": " + ec.message();
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    *error = "cannot write in " + folder + ": it is not a folder";
+    return false;
+  }
+  // A file of a name of our own, made with O_EXCL (mkstemp): nothing that is there already is opened.
+  std::string probe = (fs::path(folder) / ".brindle-write-check-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    *error = "cannot write in the folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
 bool PrepareOutputFile(const std::string& path, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, ec);
-    if (ec) {
-      *error = "cannot create " + parent.string() + ": " + ec.message();
-      return false;
-    }
-  }
   if (fs::is_directory(path, ec)) {
     *error = "cannot write " + path + ": it is a directory";
     return false;
   }
-  // The same temporary name the writer uses, so a later failure is unlikely once this passed.
-  const std::string probe = path + ".part";
-  std::FILE* f = std::fopen(probe.c_str(), "wb");
-  if (f == nullptr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fclose(f);
-  std::remove(probe.c_str());
-  return true;
+  const fs::path parent = fs::path(path).parent_path();
+  return PrepareOutputFolder(parent.empty() ? std::string(".") : parent.string(), error);
 }
 
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
                 const std::string& contactSheet, const gpu::FrameDesc& frameDesc) {
   std::string error;
   // Every output is checked before the (long) rendering starts.
-  if (!outDir.empty() && !PrepareOutputFile(outDir + "/.brindle-write-test", &error)) {
+  if (!outDir.empty() && !PrepareOutputFolder(outDir, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
@@ -192,6 +202,9 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
+  // Ctrl-C or SIGTERM stops the run between two frames: the pictures written stay, none is left
+  // half-written.
+  StopSignals signals;
   HeadlessShow show;
   if (!show.Open(env, fps, &error, HeadlessDevice::kOpenGl, frameDesc)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
@@ -215,6 +228,11 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
   const bool terminal = isatty(STDERR_FILENO) != 0;
   int done = 0;
   for (int32_t t : times) {
+    if (signals.Flag().load()) {
+      std::fprintf(stderr, "%sbrindle: stopped by %s after %d of %zu frames\n", done > 0 && terminal ? "\n" : "",
+                   signals.SignalName(), done, times.size());
+      return signals.ExitCode();
+    }
     int shown = -1;
     const auto progress = [&](int64_t stepped, int64_t total) {
       const int percent = static_cast<int>(total > 0 ? stepped * 100 / total : 100);

@@ -61,8 +61,11 @@ class HeadlessShow {
 bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
                  std::string* error);
 
-// Makes the parent folder of an output file and checks that the file can be written there, before any
-// rendering. False with a one-line reason.
+// Makes an output folder and checks that files can be made in it, before any rendering. False with a
+// one-line reason that names the folder.
+bool PrepareOutputFolder(const std::string& folder, std::string* error);
+// The same for the folder of an output file (the working directory when the name has none), and that
+// the name is not a directory.
 bool PrepareOutputFile(const std::string& path, std::string* error);
 
 // The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing

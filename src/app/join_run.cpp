@@ -67,9 +67,10 @@ JoinOutcome Join(const ShowEnvironment& env, const JoinRequest& request, const s
   video::CaptureJoin join;
   if (!join.Open(request.inputs, error)) return JoinOutcome::kRefused;
   if (!PlanJoin(request.inputs, join.Records(), &report->plan, error)) return JoinOutcome::kRefused;
-  const std::vector<uint8_t> soundtrack = ReadSoundtrackFile(env);
-  report->silent = soundtrack.empty();
-  if (!join.Write(request.path, report->plan.whole, report->plan.frames, soundtrack, stop, error)) {
+  const StretchSoundtrack sound = SoundtrackForStretch(env, report->plan.whole.fromMs, report->plan.whole.toMs);
+  report->silent = sound.mp3.empty();
+  report->soundtrackNote = sound.note;
+  if (!join.Write(request.path, report->plan.whole, report->plan.frames, sound.mp3, stop, error)) {
     return stop && stop->load() ? JoinOutcome::kStopped : JoinOutcome::kFailed;
   }
   report->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -91,7 +92,8 @@ int RunJoin(const ShowEnvironment& env, const JoinRequest& request) {
                    "ms%s) in %.1f s\n",
                    request.inputs.size(), request.inputs.size() == 1 ? "" : "s", out, static_cast<long long>(frames), static_cast<double>(frames) / whole.fps,
                    whole.fps, whole.width, whole.height, static_cast<long long>(whole.fromMs),
-                   static_cast<long long>(whole.toMs), report.silent ? ", silent: no soundtrack found" : "",
+                   static_cast<long long>(whole.toMs),
+                   report.soundtrackNote.empty() ? "" : (", " + report.soundtrackNote).c_str(),
                    report.seconds);
       return 0;
     }
@@ -102,9 +104,8 @@ int RunJoin(const ShowEnvironment& env, const JoinRequest& request) {
       std::fprintf(stderr, "brindle: join failed, nothing written to %s: %s\n", out, error.c_str());
       return 1;
     case JoinOutcome::kStopped:
-      std::fprintf(stderr, "brindle: join stopped by %s; nothing written to %s\n",
-                   signals.Signal() == SIGTERM ? "SIGTERM" : "Ctrl-C", out);
-      return 130;
+      std::fprintf(stderr, "brindle: join stopped by %s; nothing written to %s\n", signals.SignalName(), out);
+      return signals.ExitCode();
   }
   return 1;
 }

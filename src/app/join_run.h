@@ -43,7 +43,8 @@ enum class JoinOutcome {
 
 struct JoinReport {
   JoinPlan plan;
-  bool silent = false;  // no soundtrack found: a video without sound, as the capture makes it
+  bool silent = false;  // no soundtrack to sound: a video without sound, as the capture makes it
+  std::string soundtrackNote;  // what the closing line says about the sound (SoundtrackForStretch)
   double seconds = 0;
 };
 

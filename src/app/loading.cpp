@@ -10,6 +10,7 @@
 #include "app/demo_app.h"
 #include "assets/show_files.h"
 #include "platform/math/crt_random.h"
+#include "show/timeline.h"
 
 namespace {
 
@@ -79,7 +80,14 @@ void DemoApp::StartSoundtrack(const char* path) {
   soundtrackFound_ = !soundtrack.empty();
   if (clock_.PlaysSoundtrack() && !soundtrackFound_)
     assets_.ReportLoadProblem(std::string("soundtrack ") + path + ": " + problem + "; the show runs silent");
+  clock_.NameSoundtrack(path);
   clock_.Start(std::move(soundtrack));
+  // Past the music's end the clock runs on (real time, as the sound device keeps asking for silence).
+  const int32_t lengthMs = clock_.SoundtrackLengthMs();
+  if (lengthMs >= 0 && lengthMs < timeline::kShowEndMs)
+    assets_.ReportLoadProblem(std::string("soundtrack ") + path + " is " + std::to_string(lengthMs) +
+                              " ms long, shorter than the show (" + std::to_string(timeline::kShowEndMs) +
+                              " ms); the clock runs on past its end, in silence");
 }
 
 void DemoApp::StopSoundtrack() { clock_.Stop(); }

@@ -183,6 +183,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (options.scenes) {
+    std::fputs(ScenesText().c_str(), stdout);
+    return 0;
+  }
   if (options.version) {
     std::printf("brindle %s\n", BRINDLE_VERSION);
     return 0;

@@ -1,8 +1,11 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/video/container.h"
 #include "show/timeline.h"
@@ -31,6 +34,35 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height) {
   return true;
 }
 
+// A show time given as `what` ("--start", "--shots time"...): whole milliseconds from 0 to the end of
+// the show. False with what is wrong, in plain words.
+bool ParseShowTime(const std::string& what, const std::string& text, int32_t* out, std::string* error) {
+  const std::string showEnd = std::to_string(timeline::kShowEndMs);
+  int32_t v = 0;
+  if (!ParseInt(text.c_str(), -2000000000L, 2000000000L, &v)) {
+    *error = what + " wants whole milliseconds from 0 to " + showEnd + ", not '" + text + "'";
+    return false;
+  }
+  if (v < 0) {
+    *error = what + " " + text + " is negative: show times run from 0 to " + showEnd + " ms";
+    return false;
+  }
+  if (v > timeline::kShowEndMs) {
+    *error = what + " " + text + " is past the end of the show (" + showEnd + " ms)";
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+
+// Whether a file name ends in ".png", in any case.
+bool IsPngName(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".png";
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -55,7 +87,7 @@ const char* UsageText() {
          "  --fps N               frame rate of the headless virtual clock (default 60, the show's own);\n"
          "                        shots are frame-exact at that rate, and trails and particles, which\n"
          "                        move a step per frame, look as they would at that rate\n"
-         "  --contact-sheet FILE  headless: one PNG with shots across the whole show\n"
+         "  --contact-sheet FILE  headless: one PNG (FILE.png) with shots across the whole show\n"
          "  --capture FILE        headless: write the show with its music as a video, FILE.mp4 or\n"
          "                        FILE.mkv (H.264 at --fps, default 60, with the music)\n"
          "  --from MS             the first frame of --capture (default: --start, or 0), the frame\n"
@@ -68,7 +100,9 @@ const char* UsageText() {
          "                        joins them)\n"
          "  --size WxH            render at WxH instead of 800x600 (window, full screen, --shots,\n"
          "                        --capture); the 4:3 picture gets black bars beside or above it\n"
-         "  --msaa N              2, 4 or 8 samples per pixel: smoother edges\n"
+         "  --msaa N              2, 4 or 8 samples per pixel: smoother edges (1, the default: no\n"
+         "                        multisampling)\n"
+         "  --scenes              list the scenes with their start and end times (ms) and exit\n"
          "  --help                show this help and exit\n"
          "  --version             show the version and exit\n";
 }
@@ -113,6 +147,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->controls = true;
     } else if (a == "--verbose") {
       out->verbose = true;
+    } else if (a == "--scenes") {
+      out->scenes = true;
     } else if (a == "--mute") {
       out->mute = true;
     } else if (a == "--data") {
@@ -125,10 +161,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->dataDirGiven = true;
     } else if (a == "--start") {
       if (!value(&v)) return false;
-      if (!ParseInt(v, 0, 10000000, &out->startMs)) {
-        *error = std::string("--start wants milliseconds from 0, not '") + v + "'";
-        return false;
-      }
+      if (!ParseShowTime("--start", v, &out->startMs, error)) return false;
     } else if (a == "--audio-offset") {
       if (!value(&v)) return false;
       if (!ParseInt(v, 0, 10000, &out->audioOffsetMs)) {
@@ -148,6 +181,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->outDir = v;
     } else if (a == "--contact-sheet") {
       if (!value(&v)) return false;
+      if (!IsPngName(v)) {
+        *error = std::string("--contact-sheet writes a PNG picture: name it .png, not '") + v + "'";
+        return false;
+      }
       out->contactSheet = v;
     } else if (a == "--capture") {
       if (!value(&v)) return false;
@@ -163,10 +200,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->joinInputs.push_back(a);
     } else if (a == "--from" || a == "--to") {
       if (!value(&v)) return false;
-      if (!ParseInt(v, 0, 10000000, a == "--from" ? &out->fromMs : &out->toMs)) {
-        *error = a + " wants milliseconds from 0, not '" + v + "'";
-        return false;
-      }
+      if (!ParseShowTime(a, v, a == "--from" ? &out->fromMs : &out->toMs, error)) return false;
     } else if (a == "--size") {
       if (!value(&v)) return false;
       if (!ParseSize(v, &out->width, &out->height)) {
@@ -177,7 +211,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       if (!value(&v)) return false;
       int32_t samples = 0;
       if (!ParseInt(v, 1, 8, &samples) || (samples & (samples - 1)) != 0) {
-        *error = std::string("--msaa wants 2, 4 or 8 samples, not '") + v + "'";
+        *error = std::string("--msaa wants 1 (no multisampling), 2, 4 or 8 samples, not '") + v + "'";
         return false;
       }
       out->samples = static_cast<uint32_t>(samples);
@@ -189,10 +223,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
         const size_t comma = list.find(',', pos);
         const std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         int32_t t = 0;
-        if (!ParseInt(item.c_str(), 0, 10000000, &t)) {
-          *error = "--shots wants a comma-separated list of times in ms, not '" + item + "'";
+        if (item.empty()) {
+          *error = "--shots wants a comma-separated list of times in ms, not '" + list + "'";
           return false;
         }
+        if (!ParseShowTime("--shots time", item, &t, error)) return false;
         out->shots.push_back(t);
         if (comma == std::string::npos) break;
         pos = comma + 1;
@@ -208,11 +243,6 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
   }
   if (!out->shots.empty() && out->outDir.empty()) {
     *error = "--shots needs --out DIR";
-    return false;
-  }
-  const std::string showLength = " (the show is " + std::to_string(timeline::kShowEndMs) + " ms long)";
-  if (out->startMs > timeline::kShowEndMs) {
-    *error = "--start " + std::to_string(out->startMs) + " is past the end of the show" + showLength;
     return false;
   }
   if (!out->joinInputs.empty() && out->join.empty()) {
@@ -250,9 +280,13 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     // when --from is not given.
     if (out->fromMs < 0) out->fromMs = out->startMs;
     if (out->toMs < 0) out->toMs = timeline::kShowEndMs;
-    if (out->toMs <= out->fromMs || out->toMs > timeline::kShowEndMs) {
-      *error = "--from " + std::to_string(out->fromMs) + " --to " + std::to_string(out->toMs) +
-               " is no stretch of the show (0 to " + std::to_string(timeline::kShowEndMs) + " ms)";
+    const std::string from = std::to_string(out->fromMs), to = std::to_string(out->toMs);
+    if (out->fromMs > out->toMs) {
+      *error = "--from " + from + " is after --to " + to;
+      return false;
+    }
+    if (out->fromMs == out->toMs) {
+      *error = "--from " + from + " and --to " + to + " leave nothing to capture";
       return false;
     }
     if (out->width % 2 != 0 || out->height % 2 != 0) {
@@ -265,11 +299,15 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     *error = "--contact-sheet is made of 800x600 frames; leave out --size";
     return false;
   }
-  for (int32_t t : out->shots) {
-    if (t > timeline::kShowEndMs) {
-      *error = "shot time " + std::to_string(t) + " is past the end of the show" + showLength;
-      return false;
-    }
-  }
   return true;
+}
+
+std::string ScenesText() {
+  std::string text = "scene  start ms    end ms  what it shows\n";
+  char line[160];
+  for (const timeline::SceneWindow& w : timeline::kScenes) {
+    std::snprintf(line, sizeof line, "%5d  %8d  %8d  %s\n", w.scene, w.start, w.end, w.summary);
+    text += line;
+  }
+  return text;
 }

@@ -27,6 +27,7 @@ struct Options {
   uint32_t width = 800;        // the frame the show renders into (--size)
   uint32_t height = 600;
   uint32_t samples = 1;        // samples per pixel (--msaa)
+  bool scenes = false;         // list the timeline and exit
   bool help = false;
   bool version = false;
 };
@@ -34,3 +35,6 @@ struct Options {
 // Parses argv; false with a one-line message on a malformed command line.
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error);
 const char* UsageText();
+// The timeline as --scenes prints it: a heading, then one line per scene (number, start and end in ms,
+// a few words of what it shows).
+std::string ScenesText();

@@ -31,3 +31,7 @@ StopSignals::~StopSignals() {
 const std::atomic<bool>& StopSignals::Flag() const { return stopRequested; }
 
 int StopSignals::Signal() const { return stopSignal; }
+
+const char* StopSignals::SignalName() const { return stopSignal == SIGTERM ? "SIGTERM" : "Ctrl-C"; }
+
+int StopSignals::ExitCode() const { return 128 + (stopSignal == SIGTERM ? SIGTERM : SIGINT); }

@@ -17,6 +17,11 @@ class StopSignals {
   const std::atomic<bool>& Flag() const;
   // The signal that came (SIGINT or SIGTERM), 0 while none did.
   int Signal() const;
+  // How a user knows the signal that came: "Ctrl-C" or "SIGTERM".
+  const char* SignalName() const;
+  // The exit status of a run it stopped, as a shell gives a process the signal ended: 128 + the signal
+  // (130 for Ctrl-C, 143 for SIGTERM).
+  int ExitCode() const;
 
  private:
   struct sigaction previousInt_ {};

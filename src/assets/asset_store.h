@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,4 +101,5 @@ class AssetStore {
   std::vector<const char*> missingFiles_;  // names in the order their loads failed
   int filesTried_ = 0;
   std::vector<std::string> loadProblems_;  // stderr lines waiting for the end of loading
+  std::set<std::string> materialProblems_;  // material pictures already said
 };

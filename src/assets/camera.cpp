@@ -26,12 +26,14 @@ class FileSource {
     return next_;
   }
   void Advance() {
-    Peek();
+    if (Peek() == '\n') ++line_;
     hasNext_ = false;
   }
+  int Line() const { return line_; }
 
  private:
   std::FILE* file_;
+  int line_ = 1;
   int next_ = kEnd;
   bool hasNext_ = false;
 };
@@ -41,11 +43,13 @@ class TextSource {
   explicit TextSource(std::string_view text) : text_(text) {}
   int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
   void Advance() {
-    if (pos_ < text_.size()) ++pos_;
+    if (pos_ < text_.size() && text_[pos_++] == '\n') ++line_;
   }
+  int Line() const { return line_; }
 
  private:
   std::string_view text_;
+  int line_ = 1;
   size_t pos_ = 0;
 };
 
@@ -71,12 +75,18 @@ class KeyReader {
  public:
   explicit KeyReader(Source& source) : src_(source) {}
 
-  void ReadAll(const std::function<void(const FileKey&)>& onKey) {
+  void ReadAll(const std::function<void(const FileKey&)>& onKey, const std::function<void(int)>& onDropped) {
     bool isKeyWord = false;
-    while (NextWord(&isKeyWord)) {
+    int line = 0;
+    while (NextWord(&isKeyWord, &line)) {
       if (!isKeyWord) continue;
       FileKey key;
-      if (ReadGroup(&key)) onKey(key);
+      key.line = line;
+      if (ReadGroup(&key)) {
+        onKey(key);
+      } else if (onDropped) {
+        onDropped(line);
+      }
     }
   }
 
@@ -93,9 +103,10 @@ class KeyReader {
 
   // Reads the next white-space delimited word of any length (a word longer than 255 characters is
   // read whole and can never be the key word). False at the end of the input.
-  bool NextWord(bool* isKeyWord) {
+  bool NextWord(bool* isKeyWord, int* line) {
     SkipSpace();
     if (src_.Peek() == kEnd) return false;
+    *line = src_.Line();
     size_t length = 0;
     bool matches = true;
     for (int c = src_.Peek(); c != kEnd && !IsSpace(c); c = src_.Peek()) {
@@ -231,15 +242,16 @@ PathPose Hold(const CameraKey& key) { return {key.position, key.rotation}; }
 
 }  // namespace
 
-void ReadKeys(std::FILE* file, const std::function<void(const FileKey&)>& onKey) {
+void ReadKeys(std::FILE* file, const std::function<void(const FileKey&)>& onKey,
+              const std::function<void(int)>& onDropped) {
   FileSource source(file);
-  KeyReader<FileSource>(source).ReadAll(onKey);
+  KeyReader<FileSource>(source).ReadAll(onKey, onDropped);
 }
 
 std::vector<FileKey> ParseKeys(std::string_view text) {
   std::vector<FileKey> keys;
   TextSource source(text);
-  KeyReader<TextSource>(source).ReadAll([&keys](const FileKey& k) { keys.push_back(k); });
+  KeyReader<TextSource>(source).ReadAll([&keys](const FileKey& k) { keys.push_back(k); }, nullptr);
   return keys;
 }
 
@@ -285,9 +297,16 @@ void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
     return;
   }
   int keysRead = 0;
-  camera::ReadKeys(file.get(), [this, &keysRead](const camera::FileKey& key) {
+  int skipped = 0, firstSkipped = 0;  // key lines left out, and the line of the first
+  const auto skip = [&skipped, &firstSkipped](int line) {
+    if (skipped++ == 0) firstSkipped = line;
+  };
+  camera::ReadKeys(file.get(), [this, &keysRead, &skip](const camera::FileKey& key) {
     // A key number the table cannot hold is skipped.
-    if (key.keyNumber < 0 || key.keyNumber >= kCameraKeys) return;
+    if (key.keyNumber < 0 || key.keyNumber >= kCameraKeys) {
+      skip(key.line);
+      return;
+    }
     ++keysRead;
     AddCameraKey(static_cast<int>(key.keyNumber), key.time, key.position.x, key.position.y, key.position.z,
                  key.rotation.x, key.rotation.y, key.rotation.z);
@@ -295,16 +314,23 @@ void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
     const CameraKey first = cameraKeys[1];
     AddCameraKey(0, 1, first.position.x, first.position.y, first.position.z, first.rotation.x, first.rotation.y,
                  first.rotation.z);
-  });
-  // A read error (a failing disk) ends the file where it struck: the keys before it are kept, as from
-  // a file cut there, and it is said here.
+  }, skip);
+  // Keys left out, a read error (a failing disk: the keys before it are kept, as from a file cut
+  // there), and an empty or keyless file load without failing, so they are not in the error log; one
+  // line says them here.
+  std::vector<std::string> said;
+  if (keysRead == 0) said.push_back("0 keys read");
   if (std::ferror(file.get()))
-    store.ReportLoadProblem(std::string("camera keys ") + fileName + ": read error after " +
-                            std::to_string(keysRead) + " keys; the file is taken as ending there");
-  // An empty or keyless file loads without failing, so it is not in the error log; say it here.
-  if (keysRead == 0)
-    store.ReportLoadProblem(std::string("camera keys ") + fileName +
-                            ": 0 keys read; the camera stays still without them");
+    said.push_back("read error after " + std::to_string(keysRead) + " keys, the file taken as ending there");
+  if (skipped > 0)
+    said.push_back(std::to_string(skipped) + (skipped == 1 ? " key line" : " key lines") +
+                   " skipped (malformed or a key number outside 0 to " + std::to_string(kCameraKeys - 1) +
+                   "), the first at line " + std::to_string(firstSkipped));
+  if (said.empty()) return;
+  std::string line = std::string("camera keys ") + fileName + ": " + said[0];
+  for (size_t i = 1; i < said.size(); ++i) line += ", " + said[i];
+  if (keysRead == 0) line += "; the camera stays still without them";
+  store.ReportLoadProblem(line);
 }
 
 void CameraPath::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,

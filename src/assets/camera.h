@@ -36,11 +36,14 @@ struct FileKey {
   uint32_t time = 0;
   m3d::Vec3 position;
   m3d::Vec3 rotation;
+  int line = 0;  // the line its key word stands on, from 1
 };
 
 // Reads every key group of an open file in file order and hands each complete one to onKey.
-// A group whose eight numbers do not all match is dropped and reading goes on with the next word.
-void ReadKeys(std::FILE* file, const std::function<void(const FileKey&)>& onKey);
+// A group whose eight numbers do not all match is dropped (onDropped, when given, gets the line of its
+// key word) and reading goes on with the next word.
+void ReadKeys(std::FILE* file, const std::function<void(const FileKey&)>& onKey,
+              const std::function<void(int line)>& onDropped = nullptr);
 // The same over text in memory.
 std::vector<FileKey> ParseKeys(std::string_view text);
 

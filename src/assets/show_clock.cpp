@@ -46,7 +46,11 @@ void AudioClock::Start(std::vector<uint8_t> soundtrack) {
     options.startMs = startMs_;
     options.extraLatencyMs = audioOffsetMs_;
     soundtrack_ = player_(soundtrackBuffer_, options, &error);
-    if (!soundtrack_) std::fprintf(stderr, "brindle: %s; the show runs silent\n", error.c_str());
+    // A soundtrack that cannot be decoded is one that is missing: the show runs on real time.
+    if (!soundtrack_) {
+      const std::string what = name_.empty() ? error : "soundtrack " + name_ + ": " + error;
+      std::fprintf(stderr, "brindle: %s; the show runs silent\n", what.c_str());
+    }
   }
   if (soundtrack_) {
     if (muted_) soundtrack_->SetMuted(true);
@@ -105,6 +109,8 @@ void AudioClock::EndHandOver() {
   handingOver_ = false;
   soundtrack_->SeekTo(handOverMs_);
 }
+
+int32_t AudioClock::SoundtrackLengthMs() { return soundtrack_ ? soundtrack_->LengthMs() : -1; }
 
 void AudioClock::Stop() { soundtrack_.reset(); }
 

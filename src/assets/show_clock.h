@@ -31,6 +31,10 @@ class ShowClock {
   virtual void Start(std::vector<uint8_t> soundtrack) = 0;
   // The show time now, read once per frame.
   virtual int32_t GetShowTime() = 0;
+  // The soundtrack's file name as the show gives it, for what is said about it (before Start).
+  virtual void NameSoundtrack(const std::string& name) {}
+  // The length of the music that plays, in ms, once started; -1 when none plays or it is not known.
+  virtual int32_t SoundtrackLengthMs() { return -1; }
   // Stops what Start started; safe twice and when never started.
   virtual void Stop() {}
 
@@ -95,6 +99,8 @@ class AudioClock final : public ShowClock {
   ~AudioClock() override;
   bool PlaysSoundtrack() const override { return true; }
   void Start(std::vector<uint8_t> soundtrack) override;
+  void NameSoundtrack(const std::string& name) override { name_ = name; }
+  int32_t SoundtrackLengthMs() override;
   int32_t GetShowTime() override;
   void Stop() override;
   void Pause(bool paused) override;
@@ -113,6 +119,7 @@ class AudioClock final : public ShowClock {
   bool muted_ = false;
   int32_t audioOffsetMs_;
   SoundtrackPlayer player_;
+  std::string name_;  // the soundtrack's file name ("" when not given)
   std::vector<uint8_t> soundtrackBuffer_;  // the whole undecoded file, kept while the music plays
   std::unique_ptr<audio::Soundtrack> soundtrack_;
   bool lost_ = false;         // the soundtrack's device went away; the time is the fallback's

@@ -4,7 +4,8 @@
 // They are looked up under the data directory with '/' separators and nothing else changed; a name that
 // could reach outside that directory (absolute, a drive letter, a ".." component) fails like a missing
 // file. A file that cannot be loaded leaves its slot empty and is listed for the error log; material
-// textures of a mesh that cannot be loaded leave their subset untextured and are not listed.
+// textures of a mesh that cannot be loaded leave their subset untextured and are not listed (they are
+// said on stderr, once a name).
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -213,9 +214,16 @@ void AssetStore::LoadMesh(int slot, const char* fileName) {
     const std::string& textureName = parsed.materialTextures[i];
     if (textureName.empty()) continue;
     std::string texturePath, textureError;
-    if (!ResolveDataPath(textureName.c_str(), &texturePath) ||
-        !CreateTexture(device_, ReadPicture(texturePath), &target.subsetTextures[i], &textureError))
-      target.subsetTextures[i].reset();
+    if (!ResolveDataPath(textureName.c_str(), &texturePath)) {
+      textureError = "name outside the data directory";
+    } else if (CreateTexture(device_, ReadPicture(texturePath), &target.subsetTextures[i], &textureError)) {
+      continue;
+    }
+    target.subsetTextures[i].reset();
+    // Not in the error log (the show's own list leaves material pictures out), but said once a name.
+    if (materialProblems_.insert(textureName).second)
+      ReportLoadProblem("picture " + textureName + " of mesh " + fileName + ": " + textureError +
+                        "; drawn without it");
   }
 }
 

@@ -24,20 +24,21 @@ struct SceneWindow {
   int32_t start;       // first show time drawn; also the argument passed to the scene
   int32_t end;         // last show time drawn
   SceneFunction draw;  // the scene
+  const char* summary; // a few words of what it shows (--scenes)
 };
 
 // In dispatch order. Neighbouring windows share their boundary; scenes 5 and 6 overlap.
 inline constexpr std::array<SceneWindow, 10> kScenes{{
-    {1, 0, 11000, &DrawScene1},
-    {2, 11000, 23000, &DrawScene2},
-    {3, 23000, 31000, &DrawScene3},
-    {4, 31000, 70900, &DrawScene4},
-    {5, 70900, 87900, &DrawScene5},
-    {6, 85900, 100100, &DrawScene6},
-    {7, 100100, 110950, &DrawScene7},
-    {8, 110950, 149950, &DrawScene8},
-    {9, 149950, 170970, &DrawScene9},
-    {10, 170970, 203070, &DrawScene10},
+    {1, 0, 11000, &DrawScene1, "two wireframe tubes, logos and a flight of flakes"},
+    {2, 11000, 23000, &DrawScene2, "a trail of flake rings mirrored into four quadrants"},
+    {3, 23000, 31000, &DrawScene3, "the faint title picture, a tumbling model and white flashes"},
+    {4, 31000, 70900, &DrawScene4, "the city street: traffic, an exploding car, the greetings wheel"},
+    {5, 70900, 87900, &DrawScene5, "two aircraft over the town, a grass floor, fog and a fade to black"},
+    {6, 85900, 100100, &DrawScene6, "twin models and text strips"},
+    {7, 100100, 110950, &DrawScene7, "a flight through a tunnel"},
+    {8, 110950, 149950, &DrawScene8, "the town in the rain"},
+    {9, 149950, 170970, &DrawScene9, "a mosaic of cubes"},
+    {10, 170970, 203070, &DrawScene10, "the sand figure and the flag"},
 }};
 
 // The row of scene n (1..10).

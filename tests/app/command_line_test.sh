@@ -32,6 +32,13 @@ done <<EOF_CASES
 2|takes no value|--window=yes
 1|cannot|--contact-sheet /proc/brindle/sheet.png
 1|cannot|--shots 0 --out /proc/brindle-shots
+1|in the folder /proc:|--shots 0 --out /proc
+1|in the folder /proc:|--contact-sheet /proc/sheet.png
+2|in the folder /proc:|--capture /proc/show.mp4 --to 100
+2|is negative|--start -5
+2|--from 5000 is after --to 1000|--capture $work/c.mp4 --from 5000 --to 1000
+2|--to 999999 is past the end of the show (203070 ms)|--capture $work/c.mp4 --to 999999
+2|name it .png|--contact-sheet $work/sheet.jpg
 EOF_CASES
 for d in a b; do [ -e "$work/$d" ] && say_fail "a refused run left $work/$d behind"; done
 
@@ -66,6 +73,64 @@ rm -f "$work/nocam/Error.txt"
 if [ "$(grep -c 'camera' "$work/nc.err")" -ne 1 ] || ! grep -q "0 keys" "$work/nc.err"; then
   say_fail "empty camera.txt:"; cat "$work/nc.err"
 fi
+
+# --scenes: the timeline on stdout, exit 0.
+"$brindle" --scenes >"$work/scenes.out" 2>"$work/scenes.err"
+rc=$?
+if [ $rc -ne 0 ] || [ "$(grep -c '^ *[0-9]\+ \+[0-9]\+ \+[0-9]\+  ' "$work/scenes.out")" -ne 10 ] || [ -s "$work/scenes.err" ]; then
+  say_fail "--scenes: exit $rc:"; cat "$work/scenes.out" "$work/scenes.err"
+fi
+
+# Stopped by SIGTERM: exit 143 (Ctrl-C gives 130), one line, nothing left under the name.
+for mode in capture shots; do
+  case $mode in
+    capture) args="--capture $work/term.mp4 --from 30000 --to 40000" ;;
+    shots) args="--shots 20000,40000,60000,80000,100000,120000,140000,160000 --out $work/term-shots" ;;
+  esac
+  # shellcheck disable=SC2086
+  (cd "$work" && exec timeout 300 "$brindle" --data "$data" $args) >/dev/null 2>"$work/term.err" &
+  pid=$!
+  # The shots say each frame rendered; the capture is given a few seconds (its progress shows on a
+  # terminal only).
+  for _ in $(seq 1 600); do
+    if [ $mode = capture ]; then sleep 4; break; fi
+    grep -q "rendered" "$work/term.err" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill -TERM "$(pgrep -P $pid)" 2>/dev/null
+  wait $pid
+  rc=$?
+  if [ $rc -ne 143 ] || ! grep -q "stopped by SIGTERM" "$work/term.err" || [ "$(grep -c 'stopped' "$work/term.err")" -ne 1 ]; then
+    say_fail "$mode stopped by SIGTERM: exit $rc (want 143):"; cat "$work/term.err"
+  fi
+done
+ls "$work"/term.mp4* >/dev/null 2>&1 && say_fail "a capture stopped by SIGTERM left a file"
+
+# The soundtrack: a short one is said once with its length; a damaged one is a missing one (the
+# capture is silent, with its note in the closing line).
+music=Data/ZIC/TSV_Kovalo.mp3
+for damage in short noise; do
+  mkdir -p "$work/music-$damage"
+  cp -a "$data/." "$work/music-$damage/"
+  rm -f "$work/music-$damage/Error.txt" "$work/music-$damage/$music"
+  if [ $damage = short ]; then
+    head -c 400000 "$data/$music" >"$work/music-$damage/$music"  # about 16 s of music
+  else
+    head -c 65536 /dev/urandom >"$work/music-$damage/$music"
+  fi
+  (cd "$work" && timeout 300 "$brindle" --data "$work/music-$damage" --capture "$work/$damage.mkv" --from 20000 \
+     --to 20100) >/dev/null 2>"$work/music.err"
+  rc=$?
+  case $damage in
+    short) want="ends at 1[0-9][0-9][0-9][0-9] ms, before the video starts" ;;
+    noise) want="silent: soundtrack Data.ZIC.TSV_Kovalo.mp3: " ;;
+  esac
+  if [ $rc -ne 0 ] || [ ! -s "$work/$damage.mkv" ] || [ "$(grep -c 'TSV_Kovalo' "$work/music.err")" -ne 1 ] ||
+     ! grep -q "$want" "$work/music.err"; then
+    say_fail "capture with a $damage soundtrack: exit $rc:"; cat "$work/music.err"
+  fi
+  [ -e "$work/music-$damage/Error.txt" ] && say_fail "a $damage soundtrack was listed in Error.txt"
+done
 
 # The README's run command: builds if needed, then starts the program (from any folder).
 (cd "$work" && BRINDLE_BUILD_DIR="$build" timeout 600 "$project/run.sh" --version) >"$work/run.out" 2>"$work/run.err"

@@ -1,6 +1,7 @@
 // The command line: what is accepted, what is refused, and the messages that say why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,59 @@ TEST(Options, ParsesAndRejects) {
   ASSERT_TRUE(ParseOptions(7, argv, &o, &error));
   EXPECT_EQ(o.shots, (std::vector<int32_t>{1000, 0}));
   EXPECT_EQ(o.fps, 30);
+}
+
+// Refusals say what is wrong in plain words, naming the value and the limit it breaks.
+TEST(Options, RefusalsSayWhatIsWrong) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* message;
+  } cases[] = {
+      {{"brindle", "--capture", "a.mp4", "--from", "5000", "--to", "1000"}, "--from 5000 is after --to 1000"},
+      {{"brindle", "--capture", "a.mp4", "--from", "5000", "--to", "5000"},
+       "--from 5000 and --to 5000 leave nothing to capture"},
+      {{"brindle", "--capture", "a.mp4", "--to", "999999"}, "--to 999999 is past the end of the show (203070 ms)"},
+      {{"brindle", "--capture", "a.mp4", "--from", "-20"}, "--from -20 is negative: show times run from 0 to 203070 ms"},
+      {{"brindle", "--start", "203071"}, "--start 203071 is past the end of the show (203070 ms)"},
+      {{"brindle", "--start=-5"}, "--start -5 is negative: show times run from 0 to 203070 ms"},
+      {{"brindle", "--start", "5s"}, "--start wants whole milliseconds from 0 to 203070, not '5s'"},
+      {{"brindle", "--shots", "1000,250000", "--out", "d"},
+       "--shots time 250000 is past the end of the show (203070 ms)"},
+      {{"brindle", "--shots", "-1", "--out", "d"}, "--shots time -1 is negative: show times run from 0 to 203070 ms"},
+      {{"brindle", "--contact-sheet", "sheet.jpg"},
+       "--contact-sheet writes a PNG picture: name it .png, not 'sheet.jpg'"},
+      {{"brindle", "--contact-sheet", "sheet"}, "--contact-sheet writes a PNG picture: name it .png, not 'sheet'"},
+      {{"brindle", "--msaa", "3"}, "--msaa wants 1 (no multisampling), 2, 4 or 8 samples, not '3'"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(static_cast<int>(c.args.size()), c.args.data(), &o, &error)) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+  // Accepted at the edges: the show's last millisecond, a .PNG sheet, one sample (no multisampling).
+  for (std::vector<const char*> args : {std::vector<const char*>{"brindle", "--capture", "a.mp4", "--from", "203069"},
+                                        std::vector<const char*>{"brindle", "--contact-sheet", "Sheet.PNG"},
+                                        std::vector<const char*>{"brindle", "--msaa", "1"}}) {
+    Options o;
+    std::string error;
+    EXPECT_TRUE(ParseOptions(static_cast<int>(args.size()), args.data(), &o, &error)) << args[1] << ": " << error;
+  }
+}
+
+// --scenes: the timeline, one line per scene with its window, so a user can pick --start.
+TEST(Options, ScenesListTheTimeline) {
+  Options o;
+  std::string error;
+  const char* argv[] = {"brindle", "--scenes"};
+  ASSERT_TRUE(ParseOptions(2, argv, &o, &error)) << error;
+  EXPECT_TRUE(o.scenes);
+  const std::string text = ScenesText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;  // a heading and ten scenes
+  EXPECT_NE(text.find("    1         0     11000  "), std::string::npos) << text;
+  EXPECT_NE(text.find("    6     85900    100100  "), std::string::npos) << text;  // overlaps scene 5
+  EXPECT_NE(text.find("   10    170970    203070  the sand figure and the flag\n"), std::string::npos) << text;
+  EXPECT_NE(std::string(UsageText()).find("--scenes"), std::string::npos);
 }
 
 // The player's keys: on in a window and wherever asked for, off in the show as it always was.

@@ -235,6 +235,63 @@ TEST_F(FogTest, VertexFogReadsTheEyeDepthOrTheRangeAndPixelFogIgnoresTheRange) {
   EXPECT_TRUE(Fogged(400, 300, 0.5)) << "eye z -0.5";
 }
 
+// Fog on with both modes NONE: each vertex carries its own factor in the specular alpha (1 no fog, 0 the
+// fog colour), transformed or not; without a specular colour the specular is opaque white, no fog. A
+// mode set takes over from the specular alpha.
+TEST_F(FogTest, BothModesNoneTakeTheFactorFromTheSpecularAlpha) {
+  struct SpecularVertex {  // XYZ | DIFFUSE | SPECULAR
+    float x, y, z;
+    uint32_t diffuse, specular;
+  };
+  struct ScreenSpecularVertex {  // XYZRHW | DIFFUSE | SPECULAR
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+  };
+  enum Format { kXyzSpecular, kXyzNoSpecular, kRhwSpecular };
+  struct Row {
+    const char* name;
+    bool fog;
+    uint32_t table, vertex;
+    Format format;
+    int specularAlpha;
+    double f;  // fraction of the object's colour that remains
+  } rows[] = {
+      {"none/none, specular alpha 0", true, FOG_NONE, FOG_NONE, kXyzSpecular, 0, 0},
+      {"none/none, specular alpha 128", true, FOG_NONE, FOG_NONE, kXyzSpecular, 128, 128 / 255.0},
+      {"none/none, specular alpha 255", true, FOG_NONE, FOG_NONE, kXyzSpecular, 255, 1},
+      {"none/none, no specular colour", true, FOG_NONE, FOG_NONE, kXyzNoSpecular, 0, 1},
+      {"fog off, specular alpha 0", false, FOG_NONE, FOG_NONE, kXyzSpecular, 0, 1},
+      {"none/none, screen space, specular alpha 64", true, FOG_NONE, FOG_NONE, kRhwSpecular, 64, 64 / 255.0},
+      {"table linear wins over the specular alpha", true, FOG_LINEAR, FOG_NONE, kXyzSpecular, 0, 0.5},
+      {"vertex linear wins over the specular alpha", true, FOG_NONE, FOG_LINEAR, kXyzSpecular, 0, 0.5},
+  };
+  for (const Row& r : rows) {
+    ClearTo(0xFF000000);
+    ShowCamera();
+    Fog(r.table, r.vertex, false, 100, 300);  // the square stands at eye depth 200: f = 0.5 by distance
+    dev->SetRenderState(RS_FOGENABLE, r.fog);
+    const uint32_t white = 0xFFFFFFFF, specular = Argb(r.specularAlpha, 0, 0, 0);
+    if (r.format == kRhwSpecular) {
+      Draw(std::vector<ScreenSpecularVertex>{{0, 600, 0.5f, 1, white, specular}, {0, 0, 0.5f, 1, white, specular},
+                                             {800, 600, 0.5f, 1, white, specular}, {800, 0, 0.5f, 1, white, specular}},
+           FVF_XYZRHW | FVF_DIFFUSE | FVF_SPECULAR, PT_TRIANGLESTRIP);
+    } else {
+      dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 200));
+      if (r.format == kXyzSpecular) {
+        std::vector<SpecularVertex> square;
+        for (const QuadVertex& v : ToolkitSquare()) square.push_back({v.x, v.y, v.z, white, specular});
+        Draw(square, FVF_XYZ | FVF_DIFFUSE | FVF_SPECULAR, PT_TRIANGLELIST);
+      } else {
+        Draw(ToolkitSquare(), kQuadFvf, PT_TRIANGLELIST);
+      }
+    }
+    Reread();
+    EXPECT_TRUE(Fogged(400, 300, r.f)) << r.name;
+    EXPECT_TRUE(Fogged(300, 250, r.f)) << r.name;
+  }
+  EXPECT_TRUE(dev->UnsupportedStatesSeen().empty()) << "every row is drawn as the original draws it";
+}
+
 TEST_F(FogTest, VertexFogOnScreenSpaceVerticesIsReported) {
   Fog(FOG_NONE, FOG_LINEAR, false, 0, 1);
   ClearTo(0xFF000000);

@@ -1,6 +1,7 @@
 // The bad-data table: the whole show, run as a program over a copy of the generated pack in which one
 // file is damaged, once per row. Every row must start, play (headless, on the virtual clock), list the
-// damaged file in Error.txt exactly where the loaders list failures, and exit 0, within the time limit:
+// damaged file in Error.txt exactly where the loaders list failures, say it in one line on stderr (every
+// damaged file but the soundtrack, which a headless run does not play), and exit 0, within the time limit:
 // no crash, no hang, whatever the file is (missing, empty, cut, noise, another format, an absurd
 // declared size, a directory, a FIFO, a file too large to be an asset, a name leading outside).
 //
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_run.h"
@@ -74,7 +76,9 @@ constexpr char kTga[] = "Data\\EFFETS\\16_9.tga";
 constexpr char kMesh[] = "tube.x";
 constexpr char kMaterial[] = "Data\\MESH\\tube.jpg";  // named by tube.x: never listed
 constexpr char kCamera[] = "camera.txt";
-constexpr char kMusic[] = "Data\\ZIC\\TSV_Kovalo.mp3";  // no Part lists the soundtrack
+constexpr char kMusic[] = "Data\\ZIC\\TSV_Kovalo.mp3";  // the soundtrack is never listed
+// The material picture as tube.x spells it (its string keeps the doubled separators), as it is said.
+constexpr char kMaterialAsNamed[] = "Data\\\\MESH\\\\tube.jpg";
 
 // Pictures, meshes and the camera file are listed when they cannot be loaded (the camera file only when
 // it cannot be opened: an unreadable text holds no keys but is no failure); material pictures and the
@@ -273,6 +277,24 @@ class BadDataTable : public ::testing::Test {
   fs::path work_;
 };
 
+// How many stderr lines name the row's file: one for each damaged file the show reads (a picture in
+// another format loads as it is; the soundtrack is not played by a headless run), none otherwise.
+int LinesNamingIt(const Row& row) {
+  const bool said = row.damage != Damage::None && row.damage != Damage::OtherPicture && row.file != kMusic;
+  return said ? 1 : 0;
+}
+
+int CountLinesWith(std::string_view text, std::string_view word) {
+  int lines = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (text.substr(start, end - start).find(word) != std::string_view::npos) ++lines;
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string ExpectedLog(const char* listedName) {
   return std::string("Erreur d\xE9tecter : \n") + " } Chargement texture -> Fichier non trouvable .. : " +
          listedName + " 1 \n";
@@ -329,17 +351,13 @@ TEST_F(BadDataTable, EveryDamagedFileIsListedWhereItsLoaderListsIt) {
     const Bytes log = ReadAll(running.dir / "Error.txt");
     const bool logExists = fs::exists(running.dir / "Error.txt");
     const bool logRight = row.listed ? std::string(log.begin(), log.end()) == ExpectedLog(row.file) : !logExists;
+    const int naming = CountLinesWith(output, row.file == kMaterial ? kMaterialAsNamed : row.file);
     std::printf("  %-26s %-32s %-9s %-10s %s %.1f s\n", row.file, DamageName(row.damage),
                 row.listed ? "listed" : "unlisted", ran ? "exit 0" : result.Describe().c_str(),
-                ran && played && logRight ? "ok" : "FAILED", seconds);
+                ran && played && logRight && naming == LinesNamingIt(row) ? "ok" : "FAILED", seconds);
     EXPECT_TRUE(ran) << result.Describe() << "\n" << output;
     EXPECT_TRUE(played) << "the show did not play to its shots\n" << output;
-    // A read error the error log does not list is said on stderr, naming the file (the shots run on
-    // the virtual clock and never read the soundtrack).
-    if (row.damage == Damage::ReadError && !row.listed && std::string(row.file) != kMusic) {
-      EXPECT_NE(output.find(fs::path(Relative(row.file)).filename().string()), std::string::npos)
-          << "the read error is not said\n" << output;
-    }
+    EXPECT_EQ(naming, LinesNamingIt(row)) << "stderr lines naming " << row.file << ":\n" << output;
     if (row.listed) {
       EXPECT_EQ(std::string(log.begin(), log.end()), ExpectedLog(row.file));
     } else {

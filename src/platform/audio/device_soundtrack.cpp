@@ -43,6 +43,11 @@ class DeviceSoundtrack final : public Soundtrack {
     return static_cast<int32_t>(std::min(ms, 2.0e9));
   }
 
+  int32_t LengthMs() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int32_t>(std::min(playback_.LengthMs(), 2.0e9));
+  }
+
   bool Lost() override {
     if (!device_ || device_->Stopped()) return true;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -25,6 +25,8 @@ class PcmPlayback {
   PcmPlayback(Pcm pcm, int32_t startMs, int bufferFrames, int latencyFrames);
 
   int SampleRate() const { return pcm_.sampleRate; }
+  // The music's length in ms.
+  double LengthMs() const { return pcm_.sampleRate > 0 ? pcm_.Frames() * 1000.0 / pcm_.sampleRate : 0; }
   // The device wants `frames` stereo frames (interleaved) at nowNs.
   void Fill(int16_t* out, int frames, int64_t nowNs);
   // The position heard at nowNs, in ms of the music.

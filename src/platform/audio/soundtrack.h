@@ -31,6 +31,8 @@ class Soundtrack {
   // took some (for at most one buffer). Nothing while paused, lost, or before the device has played
   // its queue since the start or the last seek (it is still playing what came before).
   virtual std::optional<double> DevicePositionMs() = 0;
+  // The music's length in ms; -1 when it is not known.
+  virtual int32_t LengthMs() { return -1; }
 
   // A player's controls. Paused, the music and the position stand still; resumed, both go on from
   // where the position stood. SeekTo plays from `ms` on, paused or not: PositionMs reads `ms` at once.

@@ -18,6 +18,8 @@
 //    MinZ..MaxZ), or the z of pre-transformed vertices whatever their rhw; RANGEFOGENABLE plays no
 //    part. Else per vertex, by |eye z| or, with RANGEFOGENABLE, the distance from the eye. FOGSTART =
 //    FOGEND: per pixel, unfogged before start and fogged from it on; per vertex, everything fogged.
+//    With both modes NONE, the factor each vertex carries in its specular alpha (1 no fog, 0 the fog
+//    colour), transformed or not; a vertex without a specular colour has opaque white: no fog.
 //  - Stage 0: COLOROP/ALPHAOP (DISABLE, SELECTARG1, SELECTARG2, MODULATE) with the arguments TEXTURE,
 //    DIFFUSE, CURRENT, TFACTOR; ADDRESSU/V (WRAP, MIRROR, CLAMP); MINFILTER/MAGFILTER/MIPFILTER (NONE,
 //    POINT, LINEAR); TEXTURETRANSFORMFLAGS (DISABLE, COUNT2); TEXCOORDINDEX 0.

@@ -15,7 +15,8 @@
 //   SAMPLE_TEXTURE      stage 0 reads its texture
 //   COLOR_OP, ALPHA_OP  stage 0 operations (1 disable, 2 select arg 1, 3 select arg 2, 4 modulate)
 //   COLOR_ARG1/2, ALPHA_ARG1/2   the arguments as expressions (diffuse, texel, uTFactor)
-//   FOG                 0 none, 1 linear per pixel, 2 linear per vertex
+//   FOG                 0 none, 1 linear per pixel, 2 linear per vertex, 3 per vertex from the
+//                       specular alpha (the factor the vertex carries: 1 no fog, 0 all fog colour)
 //   FOG_BY_W            per-pixel fog of transformed vertices reads the eye distance w (perspective
 //                       projections) instead of the depth z (affine projections)
 //   RANGE_FOG           per-vertex fog by distance from the eye instead of depth
@@ -73,7 +74,7 @@ SHADE out vec4 vDiffuse;
 #if SAMPLE_TEXTURE
 out vec2 vTexCoord;
 #endif
-#if FOG == 2
+#if FOG == 2 || FOG == 3
 out float vFog;
 #endif
 #if FOG == 1 && PRETRANSFORMED
@@ -176,6 +177,9 @@ void main() {
   vFog = clamp((uFog.y - fogDistance) * uFog.z, 0.0, 1.0);
 #endif
 #endif  // PRETRANSFORMED
+#if FOG == 3
+  vFog = aSpecular.a;
+#endif
 
 #if LAYERS > 1
   gl_Layer = gl_InstanceID;
@@ -215,7 +219,7 @@ SHADE in vec4 vDiffuse;
 #if SAMPLE_TEXTURE
 in vec2 vTexCoord;
 #endif
-#if FOG == 2
+#if FOG == 2 || FOG == 3
 in float vFog;
 #endif
 #if FOG == 1 && PRETRANSFORMED
@@ -265,7 +269,7 @@ void main() {
 #endif
   float f = clamp((uFog.y - fogDepth) * uFog.z, 0.0, 1.0);
   rgb = mix(uFogColor.rgb, rgb, f);
-#elif FOG == 2
+#elif FOG == 2 || FOG == 3
   rgb = mix(uFogColor.rgb, rgb, vFog);
 #endif
 

@@ -165,6 +165,10 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint3
     } else if (s.rs(RS_FOGVERTEXMODE) != FOG_NONE && !layout.pretransformed) {
       k.fog = kVertexFog;
       k.rangeFog = s.rs(RS_RANGEFOGENABLE) != 0;
+    } else if (s.rs(RS_FOGVERTEXMODE) == FOG_NONE && layout.hasSpecular) {
+      // Both modes NONE: the factor is the vertex's specular alpha. A vertex without a specular colour
+      // has opaque white there, factor 1: no fog, the program without it.
+      k.fog = kSpecularFog;
     }
   }
 

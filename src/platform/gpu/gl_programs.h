@@ -13,7 +13,8 @@
 namespace gpu {
 
 enum ColorSource : uint8_t { kFromMaterial = 0, kFromDiffuse = 1, kFromSpecular = 2 };
-enum FogKind : uint8_t { kNoFog = 0, kPixelFog = 1, kVertexFog = 2 };
+// kSpecularFog: the fog factor each vertex carries in its specular alpha (fog on, both modes NONE).
+enum FogKind : uint8_t { kNoFog = 0, kPixelFog = 1, kVertexFog = 2, kSpecularFog = 3 };
 
 // Everything that changes the program's code, packed into 64 bits. Fields a variant does not use
 // are left zero so equal behaviour gives equal keys.

@@ -44,6 +44,17 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
   return target;
 }
 
+// The frames of a whole MP3 file as the cut reads them.
+struct Mp3Frames {
+  CodecParametersPtr params;
+  int sampleRate = 0;
+  int64_t leadSamples = 0;            // encoder + decoder delay before the music's first sample
+  int64_t endSample = 0;              // one past the last decoder-output sample
+  std::vector<PacketPtr> frames;      // one MP3 frame each; duration in samples
+  std::vector<int64_t> starts;        // first decoder-output sample of each frame
+  std::vector<ReservoirUse> reservoir;
+};
+
 // The earliest frame whose bytes frame `k` needs for its own data (k itself when it uses no
 // reservoir). A back-pointer reaching before the first frame gives 0.
 size_t FirstFrameFeeding(const std::vector<ReservoirUse>& use, size_t k) {
@@ -75,19 +86,14 @@ ReservoirUse Mp3Reservoir(std::span<const uint8_t> frame) {
   return use;
 }
 
-bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error,
-            Mp3Start start) {
-  *out = Mp3Cut{};
+// Every MP3 frame of a file in memory with its place in the decoder's output. False with a one-line
+// reason when the bytes are no MP3 stream.
+static bool ReadMp3Frames(std::span<const uint8_t> mp3, Mp3Frames* out, std::string* error) {
   SilenceFfmpegLog();
-  if (fromMs < 0 || toMs <= fromMs) {
-    *error = "the soundtrack range " + std::to_string(fromMs) + ".." + std::to_string(toMs) + " ms is empty";
-    return false;
-  }
   if (mp3.empty()) {
     *error = "the soundtrack is empty";
     return false;
   }
-
   MemorySource source{mp3, 0};
   auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
   if (!ioBuffer) {
@@ -123,10 +129,10 @@ bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* 
   AVStream* stream = input->streams[0];
   const int rate = stream->codecpar->sample_rate;
 
-  // Every frame with its place in the decoder's output; the lead comes with the first one.
-  std::vector<PacketPtr> frames;
-  std::vector<int64_t> starts;  // first decoder-output sample of each frame
-  std::vector<ReservoirUse> reservoir;
+  // The lead comes with the first frame.
+  std::vector<PacketPtr>& frames = out->frames;
+  std::vector<int64_t>& starts = out->starts;
+  std::vector<ReservoirUse>& reservoir = out->reservoir;
   int64_t position = 0;
   int64_t lead = -1;
   for (;;) {
@@ -163,6 +169,33 @@ bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* 
     return false;
   }
   if (lead < 0) lead = 0;
+  out->params.reset(avcodec_parameters_alloc());
+  if (!out->params || avcodec_parameters_copy(out->params.get(), stream->codecpar) < 0) {
+    *error = "out of memory reading the soundtrack";
+    return false;
+  }
+  out->sampleRate = rate;
+  out->leadSamples = lead;
+  out->endSample = position;
+  return true;
+}
+
+bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error,
+            Mp3Start start) {
+  *out = Mp3Cut{};
+  if (fromMs < 0 || toMs <= fromMs) {
+    SilenceFfmpegLog();
+    *error = "the soundtrack range " + std::to_string(fromMs) + ".." + std::to_string(toMs) + " ms is empty";
+    return false;
+  }
+  Mp3Frames read;
+  if (!ReadMp3Frames(mp3, &read, error)) return false;
+  std::vector<PacketPtr>& frames = read.frames;
+  const std::vector<int64_t>& starts = read.starts;
+  const std::vector<ReservoirUse>& reservoir = read.reservoir;
+  const int rate = read.sampleRate;
+  const int64_t lead = read.leadSamples;
+  const int64_t position = read.endSample;
 
   const int64_t first = lead + av_rescale(fromMs, rate, 1000);
   const int64_t last = lead + av_rescale(toMs, rate, 1000);  // one past
@@ -182,11 +215,7 @@ bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* 
   size_t end = std::max(k, begin) + 1;
   while (end < frames.size() && starts[end] < last) ++end;
 
-  out->params.reset(avcodec_parameters_alloc());
-  if (!out->params || avcodec_parameters_copy(out->params.get(), stream->codecpar) < 0) {
-    *error = "out of memory reading the soundtrack";
-    return false;
-  }
+  out->params = std::move(read.params);
   out->sampleRate = rate;
   out->leadSamples = lead;
   out->prerollSamples = first - starts[begin];
@@ -197,6 +226,13 @@ bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* 
     p->pos = -1;
     out->frames.push_back(std::move(p));
   }
+  return true;
+}
+
+bool Mp3LengthMs(std::span<const uint8_t> mp3, int64_t* lengthMs, std::string* error) {
+  Mp3Frames read;
+  if (!ReadMp3Frames(mp3, &read, error)) return false;
+  *lengthMs = av_rescale(read.endSample - read.leadSamples, 1000, read.sampleRate);
   return true;
 }
 

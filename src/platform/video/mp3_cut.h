@@ -49,6 +49,10 @@ struct Mp3Cut {
 bool CutMp3(std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs, Mp3Cut* out, std::string* error,
             Mp3Start start = Mp3Start::kPreroll);
 
+// The length of the music in an MP3 file held in memory, in ms (from show time 0 to its last sample), as
+// the cut reads it. False with a one-line reason when the bytes are not an MP3 stream.
+bool Mp3LengthMs(std::span<const uint8_t> mp3, int64_t* lengthMs, std::string* error);
+
 // How many bytes of earlier frames the frame in `frame` takes its data from (the Layer III
 // main_data_begin back-pointer), and how many bytes of data it holds itself. Zero for frames of other
 // layers and for data too short to be a frame.
