@@ -658,7 +658,7 @@ TEST(DeviceReturn, TheMusicGoesOnWhereTheShowIsAndTheTimeHandsBackWithoutAJump) 
                                           std::string* error) {
       return audio::PlayOnDevice(NumberedMusic(), options, outputs.Opener(), error);
     });
-    ClockWatch watch{clock};
+    ClockWatch watch{clock, -1, 0, {}};
     auto pull = [&outputs] { outputs.PullDue(); };
     testing::internal::CaptureStderr();
     clock.Start({1, 2, 3});
@@ -740,7 +740,7 @@ TEST(DeviceReturn, AnSdlDeviceClosedUnderTheShowIsOpenedAgain) {
   std::fclose(f);
 
   AudioClock clock(0, 0);
-  ClockWatch watch{clock};
+  ClockWatch watch{clock, -1, 0, {}};
   auto nothing = [] {};
   testing::internal::CaptureStderr();
   clock.Start(mp3);

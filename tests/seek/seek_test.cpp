@@ -52,7 +52,9 @@ class SeekTest : public ::testing::Test {
   void CheckDraws(int32_t ms, const std::string& how) {
     ShowSeeker& seeker = show_.Seeker();
     const int64_t before = seeker.GridFramesBefore(ms);
-    if (before > 0) ASSERT_TRUE(show_.SeekTo(seeker.GridTime(before - 1))) << how << " " << ms;
+    if (before > 0) {
+      ASSERT_TRUE(show_.SeekTo(seeker.GridTime(before - 1))) << how << " " << ms;
+    }
     show_.Device().TakeDrawRecords();
     ASSERT_TRUE(show_.SeekTo(ms));
     const std::vector<gpu::DrawRecord> records = show_.Device().TakeDrawRecords();
