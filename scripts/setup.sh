@@ -74,11 +74,14 @@ stage() {
     exit 1
   fi
 }
+# Anything else that fails says so too, rather than ending the set-up without a word.
+trap 'echo "brindle: set-up FAILED at scripts/setup.sh line $LINENO (log: $log)" >&2' ERR
 started="$stamp.new"
 : >"$started"
 
-# One query for the whole list; a package it does not print as installed is missing.
-installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+# One query for the whole list; a package it does not print as installed is missing. (It fails when
+# any package is unknown to dpkg, which is what is being asked.)
+installed=" $({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true; } |
   awk '$1 == "ii" { printf "%s ", $2 }')"
 missing=()
 for p in "${packages[@]}"; do

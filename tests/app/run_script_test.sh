@@ -43,9 +43,14 @@ cat >"$work/bin/dpkg-query" <<'EOF'
 #!/usr/bin/env bash
 echo "dpkg-query $*" >>"$CALLS"
 shift 2  # -W -f=FORMAT
+status=0
 for p in "$@"; do
-  case " ${MISSING:-} " in *" $p "*) echo "dpkg-query: no packages found matching $p" >&2 ;; *) echo "ii  $p" ;; esac
+  case " ${MISSING:-} " in
+    *" $p "*) echo "dpkg-query: no packages found matching $p" >&2; status=1 ;;  # as dpkg-query does
+    *) echo "ii  $p" ;;
+  esac
 done
+exit $status
 EOF
 cat >"$work/bin/apt-get" <<'EOF'
 #!/usr/bin/env bash
