@@ -17,8 +17,8 @@ build=${BRINDLE_BUILD_DIR:-build}
 # removed changes the mtime of the file or of its folder) makes the next run build again. The package
 # list is in this script.
 inputs=(CMakeLists.txt src tools scripts/setup.sh)
-# Written when a set-up has finished; its time is the set-up's start, so a change made during the
-# build still counts as newer.
+# Written when a set-up has finished; its time is the build's start, so a change made during the build
+# still counts as newer.
 stamp="$build/setup.stamp"
 dpkg_status=/var/lib/dpkg/status
 
@@ -76,9 +76,6 @@ stage() {
 }
 # Anything else that fails says so too, rather than ending the set-up without a word.
 trap 'echo "brindle: set-up FAILED at scripts/setup.sh line $LINENO (log: $log)" >&2' ERR
-started="$stamp.new"
-: >"$started"
-
 # One query for the whole list; a package it does not print as installed is missing. (It fails when
 # any package is unknown to dpkg, which is what is being asked.)
 installed=" $({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true; } |
@@ -96,6 +93,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   }
   stage "installing packages: ${missing[*]}" install_packages
 fi
+
+# The stamp's time: after the packages (their installation is not a change to build against), before
+# the build reads anything.
+started="$stamp.new"
+: >"$started"
 
 # The build system re-runs its own configuration when a CMakeLists.txt changed; configure here only a
 # build folder that has none (or whose first configuration did not finish).
