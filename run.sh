@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds brindle and its data if needed, then plays the show. Options are passed on (see --help);
 # relative paths in them are taken from the folder you run this from. The program finds the data the
-# build generated (build/data) by itself.
+# build generated (build/data) by itself. When the program and its data are up to date it starts at
+# once and nothing else is said; a build says one line per stage (its output: build/setup.log).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 build=${BRINDLE_BUILD_DIR:-build}

@@ -9,9 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the build leaves the generated data, seen from the program: the program sits in the build
-// folder beside data/ (or one level further down in an older build tree).
-constexpr const char* kBesideProgram[] = {"data", "../data"};
+// Where the generated data is, seen from the program: in a build folder the program sits beside data/
+// (or one level further down in an older build tree); installed (a package, `cmake --install`, the
+// unpacked tarball) it is in bin/ and the data in share/brindle/data under the same prefix.
+constexpr const char* kBesideProgram[] = {"data", "../data", "../share/brindle/data"};
 
 bool IsDirectory(const std::string& path) {
   std::error_code ec;

@@ -2,7 +2,8 @@
 //
 // `--data DIR` names it outright and must be a directory. Without it the working directory is used,
 // as the show always has, when it holds show data; when it does not (a user starting the program from
-// anywhere else), the data directory the build made beside the program is tried before giving up.
+// anywhere else), the data directory the build made beside the program, then the data installed with
+// it (share/brindle/data under the program's prefix), are tried before giving up.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Where the program looks for its data: --data, the working directory, then the build's data folder
-// beside the program.
+// beside the program, then the installed data under the program's prefix.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch tree: work/ (the working directory), bin/ (the program), bin/data or bin/../data.
+// A scratch tree: work/ (the working directory), bin/ (the program), bin/data, bin/../data or
+// bin/../share/brindle/data.
 class DataDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,13 +46,17 @@ TEST_F(DataDirTest, SearchOrder) {
       {"the working directory holds data", true, "data", "work", 1},
       {"nothing here: the build's data beside the program", false, "data", "bin/data", 2},
       {"older build tree: one level up", false, "../data", "data", 3},
-      {"nothing anywhere: the working directory", false, "", "work", 3},
+      {"installed: share/brindle/data under the program's prefix", false, "../share/brindle/data",
+       "share/brindle/data", 4},
+      {"installed, started from a folder with data: that folder", true, "../share/brindle/data", "work", 1},
+      {"nothing anywhere: the working directory", false, "", "work", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(root_ / "work" / "camera.txt");  // the working directory itself stays: it is the cwd
     fs::remove_all(root_ / "bin" / "data");
     fs::remove_all(root_ / "data");
+    fs::remove_all(root_ / "share");
     if (c.workHasData) MakeData(root_ / "work", true, false);
     if (*c.besideBin != '\0') MakeData(root_ / "bin" / c.besideBin, false, true);
     DataDirChoice choice;
