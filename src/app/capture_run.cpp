@@ -69,7 +69,8 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   report->framesToWrite = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
   auto stopped = [&] { return stop != nullptr && stop->load(); };
 
-  if (!PrepareOutputFile(request.path, error)) return CaptureOutcome::kRefused;
+  // A capture makes no folder: a mistyped folder is refused rather than made.
+  if (!PrepareOutputFile(request.path, MissingFolder::kRefuse, error)) return CaptureOutcome::kRefused;
   const StretchSoundtrack sound = SoundtrackForStretch(env, request.fromMs, request.toMs);
   report->silent = sound.mp3.empty();
   report->soundtrackNote = sound.note;

@@ -179,7 +179,7 @@ bool PrepareOutputFolder(const std::string& folder, std::string* error) {
   return true;
 }
 
-bool PrepareOutputFile(const std::string& path, std::string* error) {
+bool PrepareOutputFile(const std::string& path, MissingFolder missing, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
@@ -187,6 +187,10 @@ bool PrepareOutputFile(const std::string& path, std::string* error) {
     return false;
   }
   const fs::path parent = fs::path(path).parent_path();
+  if (missing == MissingFolder::kRefuse && !parent.empty() && !fs::exists(parent, ec)) {
+    *error = "cannot write " + path + ": the folder " + parent.string() + " does not exist";
+    return false;
+  }
   return PrepareOutputFolder(parent.empty() ? std::string(".") : parent.string(), error);
 }
 
@@ -198,7 +202,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  if (!contactSheet.empty() && !PrepareOutputFile(contactSheet, &error)) {
+  if (!contactSheet.empty() && !PrepareOutputFile(contactSheet, MissingFolder::kMake, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }

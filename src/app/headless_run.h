@@ -65,8 +65,9 @@ bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int w
 // one-line reason that names the folder.
 bool PrepareOutputFolder(const std::string& folder, std::string* error);
 // The same for the folder of an output file (the working directory when the name has none), and that
-// the name is not a directory.
-bool PrepareOutputFile(const std::string& path, std::string* error);
+// the name is not a directory. A missing folder is made or refused, as `missing` says.
+enum class MissingFolder { kMake, kRefuse };
+bool PrepareOutputFile(const std::string& path, MissingFolder missing, std::string* error);
 
 // The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing
 // outDir/T.png for every shot time T (frame.width x frame.height) and, when contactSheet is not empty,
