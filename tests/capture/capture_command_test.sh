@@ -29,9 +29,9 @@ done <<EOF_CASES
 mp4 or .mkv|--capture $work/clip.avi
 mp4 or .mkv|--capture $work/clip
 cannot write|--capture $work/missing/clip.mp4
-is a folder|--capture $work/dir.mp4
-no stretch|--capture $work/c.mp4 --from 5000 --to 5000
-no stretch|--capture $work/c.mp4 --to 300000
+is a directory|--capture $work/dir.mp4
+leave nothing to capture|--capture $work/c.mp4 --from 5000 --to 5000
+past the end of the show (203070 ms)|--capture $work/c.mp4 --to 300000
 even sides|--capture $work/c.mp4 --size 801x600
 go with --capture|--from 1000
 cannot be combined|--capture $work/c.mp4 --shots 0 --out $work/s
