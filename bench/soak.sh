@@ -55,15 +55,21 @@ find_brindle() {
   return 1
 }
 
+# The brindle process under $1, waited for up to 20 s while it starts.
+wait_for_brindle() {
+  local i
+  for i in $(seq 1 400); do
+    find_brindle "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Samples the resident size (kB) of the brindle process under $2, every half second until it ends,
 # into $1.
 sample() {
-  local out=$1 root=$2 pid="" i
-  for i in $(seq 1 400); do
-    pid=$(find_brindle "$root") && break
-    sleep 0.05
-  done
-  [ -n "$pid" ] || return 0
+  local out=$1 root=$2 pid
+  pid=$(wait_for_brindle "$root") || return 0
   while [ -r "/proc/$pid/status" ]; do
     awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null >>"$out" || true
     sleep 0.5
@@ -105,12 +111,8 @@ run() {
 # The loop run's sampler: as sample, each size into $1 before the first pass ends (the player's first
 # "loop: back to" in $3) and into $2 after.
 sample_loop() {
-  local before=$1 after=$2 log=$3 root=$4 pid="" i rss
-  for i in $(seq 1 400); do
-    pid=$(find_brindle "$root") && break
-    sleep 0.05
-  done
-  [ -n "$pid" ] || return 0
+  local before=$1 after=$2 log=$3 root=$4 pid rss
+  pid=$(wait_for_brindle "$root") || return 0
   while [ -r "/proc/$pid/status" ]; do
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || true
     if [ -n "$rss" ]; then

@@ -317,10 +317,12 @@ TEST_F(BadDataTable, EveryDamagedFileIsListedWhereItsLoaderListsIt) {
     const std::string dataArg = dir.string();
     const std::string outArg = (dir.parent_path() / "shots").string();
     const std::string logPath = (dir.parent_path() / "output.txt").string();
-    // The read error strikes half way through the file, whatever folder the copy is in.
+    // The read error strikes half way through the file, named by its own name alone: a mesh spells its
+    // material's folders its own way (Data\\MESH\\tube.jpg reads as Data//MESH//tube.jpg).
+    const fs::path damaged = fs::path(Relative(row.file));
     const std::string readError =
         row.damage == Damage::ReadError
-            ? Relative(row.file) + ":" + std::to_string(fs::file_size(pack_ / Relative(row.file)) / 2)
+            ? damaged.filename().string() + ":" + std::to_string(fs::file_size(pack_ / damaged) / 2)
             : std::string();
     // Two shots at one frame per second of show time: one in the opening (the tube), one just after
     // the street scene, its camera path and the overlay came into use.
