@@ -76,7 +76,9 @@ class DeviceSoundtrack final : public Soundtrack {
     reopening_ = std::async(std::launch::async, [this, old = std::move(device_)]() mutable {
       old.reset();
       std::string error;  // asked again in a second: the reason is not worth saying each time
-      return OpenDevice(&error);
+      std::unique_ptr<OutputDevice> opened = OpenDevice(&error);
+      ReleaseThreadSoundState();
+      return opened;
     });
     return false;
   }

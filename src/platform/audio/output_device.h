@@ -33,6 +33,11 @@ class OutputDevice {
 using OutputDeviceOpener = std::function<std::unique_ptr<OutputDevice>(
     int sampleRate, int bufferFrames, OutputDevice::Pull pull, std::string* error)>;
 
+// Frees what the sound library keeps for the calling thread (SDL keeps its error message per thread,
+// and frees it itself only on threads it made): a thread of ours that opened or closed a device calls
+// this before it ends.
+void ReleaseThreadSoundState();
+
 // SDL2's default audio output.
 std::unique_ptr<OutputDevice> OpenSdlOutputDevice(int sampleRate, int bufferFrames, OutputDevice::Pull pull,
                                                   std::string* error);

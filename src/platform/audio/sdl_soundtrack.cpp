@@ -65,6 +65,8 @@ class SdlOutputDevice final : public OutputDevice {
 
 }  // namespace
 
+void ReleaseThreadSoundState() { SDL_TLSCleanup(); }
+
 std::unique_ptr<OutputDevice> OpenSdlOutputDevice(int sampleRate, int bufferFrames, OutputDevice::Pull pull,
                                                   std::string* error) {
   auto device = std::make_unique<SdlOutputDevice>(std::move(pull));
