@@ -41,7 +41,12 @@ say "the whole show at $fps fps under the sanitizers"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 start=$(date +%s)
-if ! "$build/brindle" --data "$data" --fps "$fps" --shots 203070 --out "$out" >"$build/whole-show.log" 2>&1; then
+# A shot of every frame: one shot at the end would be reached by a seek that runs the frames before it
+# without drawing them (or takes the picture from the cache); every frame is to be drawn here. No
+# picture cache on disk either (an empty folder of its own).
+shots=$(seq -s, 0 $(( 1000 / fps )) 203070)
+if ! BRINDLE_CACHE_DIR="$out/cache" "$build/brindle" --data "$data" --fps "$fps" --shots "$shots" --out "$out" \
+    >"$build/whole-show.log" 2>&1; then
   tail -n 40 "$build/whole-show.log" >&2
   say "FAILED: the whole show"
   exit 1
