@@ -1,6 +1,5 @@
 #include "app/headless_run.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "platform/file/output_file.h"
 #include "platform/font/glyph_rasterizer.h"
 #include "platform/gpu/egl_headless.h"
+#include "platform/image/png_writer.h"
 
 HeadlessShow::HeadlessShow() = default;
 
@@ -90,26 +90,6 @@ bool HeadlessShow::SeekTo(int32_t ms, const ShowSeeker::Progress& progress) {
 }
 
 std::vector<uint8_t> HeadlessShow::Frame() { return device_->ReadFrame(); }
-
-bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
-                 std::string* error) {
-  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) {
-    *error = "no picture to write to " + path;
-    return false;
-  }
-  datafile::OutputFile out;
-  if (!out.Open(path, error)) return false;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_stdio(&image, out.Stream(), 0, rgb.data(), width * 3, nullptr)) {
-    *error = "cannot write " + path + ": " + image.message;
-    return false;
-  }
-  return out.Commit(error);
-}
 
 namespace {
 
@@ -251,7 +231,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     const std::vector<uint8_t> frame = show.Frame();
     if (shotSet.count(t) != 0) {
       const std::string path = outDir + "/" + std::to_string(t) + ".png";
-      if (!WriteRgbPng(path, frame, static_cast<int>(frameDesc.width), static_cast<int>(frameDesc.height), &error)) {
+      if (!img::WriteRgbPng(path, frame, static_cast<int>(frameDesc.width), static_cast<int>(frameDesc.height), &error)) {
         std::fprintf(stderr, "brindle: %s\n", error.c_str());
         return 1;
       }
@@ -264,7 +244,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
   }
   if (!times.empty() && terminal) std::fprintf(stderr, "\n");
   if (!contactSheet.empty()) {
-    if (!WriteRgbPng(contactSheet, sheet, sheetW, sheetH, &error)) {
+    if (!img::WriteRgbPng(contactSheet, sheet, sheetW, sheetH, &error)) {
       std::fprintf(stderr, "brindle: %s\n", error.c_str());
       return 1;
     }

@@ -57,10 +57,6 @@ class HeadlessShow {
   int fps_ = 60;
 };
 
-// Writes 8-bit RGB pixels (top row first) as a PNG, through a temporary file and a rename.
-bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
-                 std::string* error);
-
 // Makes an output folder and checks that files can be made in it, before any rendering. False with a
 // one-line reason that names the folder.
 bool PrepareOutputFolder(const std::string& folder, std::string* error);

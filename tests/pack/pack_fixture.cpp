@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/headless_run.h"
+#include "platform/image/png_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +94,7 @@ void KeepFrame(const std::string& name, const std::vector<uint8_t>& rgb) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::string error;
-  if (!WriteRgbPng((fs::path(dir) / (name + ".png")).string(), rgb, kWidth, kHeight, &error))
+  if (!img::WriteRgbPng((fs::path(dir) / (name + ".png")).string(), rgb, kWidth, kHeight, &error))
     ADD_FAILURE() << error;
 }
 
