@@ -44,7 +44,7 @@
 //     Draw3DText                                                         render/text.cpp
 //     TextFont, CreateGlyphTexture, CreateDrawResources, MeasureText,    render/text_font.h
 //       Render3DText, FontBold, FontItalic, FontDepthTest, TextCentered, TextTwoSided, TextFiltered,
-//       and its fields faceName, fontHeight, fontFlags, glyphTexture, textVertexBuffer, texWidth,
+//       and its members faceName, fontHeight, fontFlags, glyphTexture, textVertexBuffer, texWidth,
 //       texHeight, textScale, glyphScale, glyphRects, savedStateBlock, drawStateBlock
 //     AddBatchTriangle, AddBatchQuad, DrawBatch, DrawBatchUntextured,    render/triangle_batch.h
 //       batchVertexBuffer, batchVertexCount

@@ -17,9 +17,9 @@ constexpr uint32_t kFlushAfterVertices = TextFont::kBatchVertices - 6;
 constexpr float kUnitsPerTexel = 0.1f;
 
 // Side of the square glyph texture for a font height in points.
-uint32_t TextureSideFor(uint32_t fontHeight) {
-  if (fontHeight > 40) return 1024;
-  if (fontHeight > 20) return 512;
+uint32_t TextureSideFor(uint32_t fontHeight_) {
+  if (fontHeight_ > 40) return 1024;
+  if (fontHeight_ > 20) return 512;
   return 256;
 }
 
@@ -35,73 +35,73 @@ bool IsVisibleRange(unsigned char c) { return c >= kFirstChar && c < 128; }
 
 }  // namespace
 
-TextFont::TextFont(const char* name, uint32_t height, uint32_t flags) : fontHeight(height), fontFlags(flags) {
-  if (name) std::strncpy(faceName, name, sizeof(faceName) - 1);
+TextFont::TextFont(const char* name, uint32_t height, uint32_t flags) : fontHeight_(height), fontFlags_(flags) {
+  if (name) std::strncpy(faceName_, name, sizeof(faceName_) - 1);
 }
 
 TextFont::~TextFont() = default;
 
 gpu::HRESULT TextFont::CreateGlyphTexture(gpu::Device* dev, uint32_t pixelScale) {
-  textScale = 1.0f;
-  glyphScale = 1;
-  device = dev;
-  if (!device) return gpu::E_FAIL;
+  layout_.textScale = 1.0f;
+  layout_.glyphScale = 1;
+  device_ = dev;
+  if (!device_) return gpu::E_FAIL;
 
-  texWidth = texHeight = TextureSideFor(fontHeight);
+  layout_.texWidth = layout_.texHeight = TextureSideFor(fontHeight_);
   gpu::Caps caps;
-  device->GetDeviceCaps(&caps);
-  if (texWidth > caps.MaxTextureWidth && caps.MaxTextureWidth > 0) {
+  device_->GetDeviceCaps(&caps);
+  if (layout_.texWidth > caps.MaxTextureWidth && caps.MaxTextureWidth > 0) {
     // Shrink the texture to the device's limit and the glyphs with it; quads divide by textScale, so
     // text keeps its size in the world. Only the width limit is consulted.
-    textScale = static_cast<float>(caps.MaxTextureWidth) / static_cast<float>(texWidth);
-    texWidth = texHeight = caps.MaxTextureWidth;
+    layout_.textScale = static_cast<float>(caps.MaxTextureWidth) / static_cast<float>(layout_.texWidth);
+    layout_.texWidth = layout_.texHeight = caps.MaxTextureWidth;
   }
 
   // Pixel em height at the display resolution, scaled with the texture.
-  const int dpi = static_cast<int>(kDpi * textScale);
-  const int pixelHeight = fontr::MulDiv(static_cast<int>(fontHeight), dpi, 72);
+  const int dpi = static_cast<int>(kDpi * layout_.textScale);
+  const int pixelHeight = fontr::MulDiv(static_cast<int>(fontHeight_), dpi, 72);
   // Larger glyphs as far as the device's texture and the rasteriser allow.
-  const uint32_t maxSide = caps.MaxTextureWidth > 0 ? caps.MaxTextureWidth : texWidth * pixelScale;
-  for (glyphScale = std::max(pixelScale, 1u); glyphScale > 1; --glyphScale) {
-    if (texWidth * glyphScale <= maxSide &&
-        pixelHeight * static_cast<int>(glyphScale) <= fontr::GlyphRasterizer::kMaxPixelHeight)
+  const uint32_t maxSide = caps.MaxTextureWidth > 0 ? caps.MaxTextureWidth : layout_.texWidth * pixelScale;
+  for (layout_.glyphScale = std::max(pixelScale, 1u); layout_.glyphScale > 1; --layout_.glyphScale) {
+    if (layout_.texWidth * layout_.glyphScale <= maxSide &&
+        pixelHeight * static_cast<int>(layout_.glyphScale) <= fontr::GlyphRasterizer::kMaxPixelHeight)
       break;
   }
 
-  const gpu::HRESULT hr = device->CreateTexture(texWidth * glyphScale, texHeight * glyphScale, 1, 0,
-                                                gpu::FMT_A4R4G4B4, gpu::POOL_MANAGED, &glyphTexture);
-  if (hr < 0 || !glyphTexture) return hr < 0 ? hr : gpu::E_FAIL;
+  const uint32_t scaled = layout_.glyphScale;
+  const gpu::HRESULT hr = device_->CreateTexture(layout_.texWidth * scaled, layout_.texHeight * scaled, 1, 0,
+                                                 gpu::FMT_A4R4G4B4, gpu::POOL_MANAGED, &glyphTexture_);
+  if (hr < 0 || !glyphTexture_) return hr < 0 ? hr : gpu::E_FAIL;
 
-  const bool bold = (fontFlags & FontBold) != 0, italic = (fontFlags & FontItalic) != 0;
+  const bool bold = (fontFlags_ & FontBold) != 0, italic = (fontFlags_ & FontItalic) != 0;
   fontr::GlyphRasterizer rasterizer;  // the layout's cells
-  if (pixelHeight < 1 || !rasterizer.Open(faceName, pixelHeight, bold, italic)) return gpu::E_FAIL;
+  if (pixelHeight < 1 || !rasterizer.Open(faceName_, pixelHeight, bold, italic)) return gpu::E_FAIL;
   fontr::GlyphRasterizer larger;  // the glyphs drawn into the texture, when they are larger
-  if (glyphScale > 1 && !larger.Open(faceName, pixelHeight * static_cast<int>(glyphScale), bold, italic))
-    return gpu::E_FAIL;
-  const fontr::GlyphRasterizer& drawn = glyphScale > 1 ? larger : rasterizer;
+  const int scale = static_cast<int>(scaled);
+  if (scale > 1 && !larger.Open(faceName_, pixelHeight * scale, bold, italic)) return gpu::E_FAIL;
+  const fontr::GlyphRasterizer& drawn = scale > 1 ? larger : rasterizer;
 
-  const int scale = static_cast<int>(glyphScale);
-  const int width = static_cast<int>(texWidth) * scale, height = static_cast<int>(texHeight) * scale;
+  const int width = static_cast<int>(layout_.texWidth) * scale, height = static_cast<int>(layout_.texHeight) * scale;
   std::vector<uint8_t> surface(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 
   int x = 0, y = 0;  // in the layout's texels
   for (int c = kFirstChar; c <= kLastChar; ++c) {
     const int cx = rasterizer.Advance(static_cast<unsigned char>(c));
     const int cy = rasterizer.LineHeight();
-    if (x + cx + 1 > static_cast<int>(texWidth)) {
+    if (x + cx + 1 > static_cast<int>(layout_.texWidth)) {
       x = 0;
       y += cy + 1;
     }
     drawn.DrawChar(static_cast<unsigned char>(c), surface.data(), width, height, width, x * scale, y * scale);
-    glyphRects[c - kFirstChar] = {static_cast<float>(x) / static_cast<float>(texWidth),
-                                  static_cast<float>(y) / static_cast<float>(texHeight),
-                                  static_cast<float>(x + cx) / static_cast<float>(texWidth),
-                                  static_cast<float>(y + cy) / static_cast<float>(texHeight)};
+    layout_.glyphRects[c - kFirstChar] = {static_cast<float>(x) / static_cast<float>(layout_.texWidth),
+                                  static_cast<float>(y) / static_cast<float>(layout_.texHeight),
+                                  static_cast<float>(x + cx) / static_cast<float>(layout_.texWidth),
+                                  static_cast<float>(y + cy) / static_cast<float>(layout_.texHeight)};
     x += cx + 1;
   }
 
   gpu::LockedRect locked;
-  if (glyphTexture->LockRect(0, &locked) >= 0 && locked.pBits &&
+  if (glyphTexture_->LockRect(0, &locked) >= 0 && locked.pBits &&
       locked.Pitch >= width * static_cast<int>(sizeof(uint16_t))) {
     auto* bits = static_cast<uint8_t*>(locked.pBits);
     for (int row = 0; row < height; ++row) {
@@ -109,15 +109,15 @@ gpu::HRESULT TextFont::CreateGlyphTexture(gpu::Device* dev, uint32_t pixelScale)
       const uint8_t* cover = surface.data() + static_cast<size_t>(row) * width;
       for (int col = 0; col < width; ++col) texels[col] = GlyphTexel(cover[col]);
     }
-    glyphTexture->UnlockRect(0);
+    glyphTexture_->UnlockRect(0);
   }
   return gpu::S_OK;
 }
 
 void TextFont::RecordTextStates() {
-  gpu::Device& d = *device;
-  d.SetTexture(0, glyphTexture.get());
-  d.SetRenderState(gpu::RS_ZENABLE, (fontFlags & FontDepthTest) ? gpu::ZB_TRUE : gpu::ZB_FALSE);
+  gpu::Device& d = *device_;
+  d.SetTexture(0, glyphTexture_.get());
+  d.SetRenderState(gpu::RS_ZENABLE, (fontFlags_ & FontDepthTest) ? gpu::ZB_TRUE : gpu::ZB_FALSE);
   d.SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
   d.SetRenderState(gpu::RS_SRCBLEND, gpu::BLEND_SRCALPHA);
   d.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_INVSRCALPHA);
@@ -149,16 +149,16 @@ void TextFont::RecordTextStates() {
 }
 
 gpu::HRESULT TextFont::CreateDrawResources() {
-  if (!device) return gpu::E_FAIL;
-  const gpu::HRESULT hr = device->CreateVertexBuffer(kVertexBufferBytes, gpu::USAGE_WRITEONLY | gpu::USAGE_DYNAMIC,
-                                                     0, gpu::POOL_DEFAULT, &textVertexBuffer);
-  if (hr < 0 || !textVertexBuffer) return hr < 0 ? hr : gpu::E_FAIL;
+  if (!device_) return gpu::E_FAIL;
+  const gpu::HRESULT hr = device_->CreateVertexBuffer(kVertexBufferBytes, gpu::USAGE_WRITEONLY | gpu::USAGE_DYNAMIC,
+                                                     0, gpu::POOL_DEFAULT, &textVertexBuffer_);
+  if (hr < 0 || !textVertexBuffer_) return hr < 0 ? hr : gpu::E_FAIL;
 
   // Two blocks with the same states: one to hold the caller's values, one to set the text's.
-  for (gpu::StateBlockHandle* block : {&savedStateBlock, &drawStateBlock}) {
-    device->BeginStateBlock();
+  for (gpu::StateBlockHandle* block : {&savedStateBlock_, &drawStateBlock_}) {
+    device_->BeginStateBlock();
     RecordTextStates();
-    device->EndStateBlock(block);
+    device_->EndStateBlock(block);
   }
   drawResourcesReady_ = true;
   return gpu::S_OK;
@@ -166,8 +166,8 @@ gpu::HRESULT TextFont::CreateDrawResources() {
 
 gpu::HRESULT TextFont::MeasureText(const char* text, int32_t* width, int32_t* height) const {
   if (!text || !width || !height) return gpu::E_FAIL;
-  const auto& space = glyphRects[0];
-  const float rowHeight = (space[3] - space[1]) * static_cast<float>(texHeight);
+  const auto& space = layout_.glyphRects[0];
+  const float rowHeight = (space[3] - space[1]) * static_cast<float>(layout_.texHeight);
   float w = 0.0f, h = rowHeight, line = 0.0f;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     const unsigned char c = *p;
@@ -176,8 +176,8 @@ gpu::HRESULT TextFont::MeasureText(const char* text, int32_t* width, int32_t* he
       h += rowHeight;
     }
     if (IsVisibleRange(c)) {
-      const auto& r = glyphRects[c - kFirstChar];
-      line += (r[2] - r[0]) * static_cast<float>(texWidth);
+      const auto& r = layout_.glyphRects[c - kFirstChar];
+      line += (r[2] - r[0]) * static_cast<float>(layout_.texWidth);
       if (line > w) w = line;
     }
   }
@@ -187,20 +187,20 @@ gpu::HRESULT TextFont::MeasureText(const char* text, int32_t* width, int32_t* he
 }
 
 gpu::HRESULT TextFont::Render3DText(const char* text, uint32_t flags) {
-  if (!device) return gpu::E_FAIL;
+  if (!device_) return gpu::E_FAIL;
   // Without the vertex buffer and the state blocks nothing can be drawn, and no state is touched.
   if (!drawResourcesReady_ || !text) return gpu::E_FAIL;
 
-  device->CaptureStateBlock(savedStateBlock);
-  device->ApplyStateBlock(drawStateBlock);
+  device_->CaptureStateBlock(savedStateBlock_);
+  device_->ApplyStateBlock(drawStateBlock_);
 
-  device->SetVertexShader(kTextFvf);
-  device->SetPixelShader(0);
-  device->SetStreamSource(0, textVertexBuffer.get(), sizeof(TextVertex));
+  device_->SetVertexShader(kTextFvf);
+  device_->SetPixelShader(0);
+  device_->SetStreamSource(0, textVertexBuffer_.get(), sizeof(TextVertex));
 
   if (flags & TextFiltered) {
-    device->SetTextureStageState(0, gpu::TSS_MINFILTER, gpu::TEXF_LINEAR);
-    device->SetTextureStageState(0, gpu::TSS_MAGFILTER, gpu::TEXF_LINEAR);
+    device_->SetTextureStageState(0, gpu::TSS_MINFILTER, gpu::TEXF_LINEAR);
+    device_->SetTextureStageState(0, gpu::TSS_MAGFILTER, gpu::TEXF_LINEAR);
   }
 
   float x = 0.0f, y = 0.0f;
@@ -211,16 +211,16 @@ gpu::HRESULT TextFont::Render3DText(const char* text, uint32_t flags) {
     y = static_cast<float>(h) * kUnitsPerTexel * -0.5f;
   }
 
-  if (flags & TextTwoSided) device->SetRenderState(gpu::RS_CULLMODE, gpu::CULL_NONE);
+  if (flags & TextTwoSided) device_->SetRenderState(gpu::RS_CULLMODE, gpu::CULL_NONE);
 
   const float startX = x;
-  const auto& space = glyphRects[0];
-  const float lineStep = (space[3] - space[1]) * static_cast<float>(texHeight) * kUnitsPerTexel;
-  const float texelsPerUnitX = static_cast<float>(texWidth) / (10.0f * textScale);
-  const float texelsPerUnitY = static_cast<float>(texHeight) / (10.0f * textScale);
+  const auto& space = layout_.glyphRects[0];
+  const float lineStep = (space[3] - space[1]) * static_cast<float>(layout_.texHeight) * kUnitsPerTexel;
+  const float texelsPerUnitX = static_cast<float>(layout_.texWidth) / (10.0f * layout_.textScale);
+  const float texelsPerUnitY = static_cast<float>(layout_.texHeight) / (10.0f * layout_.textScale);
 
   uint8_t* data = nullptr;
-  textVertexBuffer->Lock(0, 0, &data, gpu::LOCK_DISCARD);
+  textVertexBuffer_->Lock(0, 0, &data, gpu::LOCK_DISCARD);
   auto* vertices = reinterpret_cast<TextVertex*>(data);
   uint32_t triangles = 0;
 
@@ -232,7 +232,7 @@ gpu::HRESULT TextFont::Render3DText(const char* text, uint32_t flags) {
     }
     if (!IsVisibleRange(c)) continue;  // control bytes and 128..255 neither move nor draw
 
-    const auto& r = glyphRects[c - kFirstChar];
+    const auto& r = layout_.glyphRects[c - kFirstChar];
     const float left = r[0], top = r[1], right = r[2], bottom = r[3];
     const float w = (right - left) * texelsPerUnitX;
     const float h = (bottom - top) * texelsPerUnitY;
@@ -253,10 +253,10 @@ gpu::HRESULT TextFont::Render3DText(const char* text, uint32_t flags) {
     triangles += 2;
 
     if (triangles * 3 > kFlushAfterVertices) {
-      textVertexBuffer->Unlock();
-      device->DrawPrimitive(gpu::PT_TRIANGLELIST, 0, triangles);
+      textVertexBuffer_->Unlock();
+      device_->DrawPrimitive(gpu::PT_TRIANGLELIST, 0, triangles);
       data = nullptr;
-      textVertexBuffer->Lock(0, 0, &data, gpu::LOCK_DISCARD);
+      textVertexBuffer_->Lock(0, 0, &data, gpu::LOCK_DISCARD);
       vertices = reinterpret_cast<TextVertex*>(data);
       triangles = 0;
     }
@@ -264,10 +264,10 @@ gpu::HRESULT TextFont::Render3DText(const char* text, uint32_t flags) {
   }
 
   if (vertices) {
-    textVertexBuffer->Unlock();
-    if (triangles > 0) device->DrawPrimitive(gpu::PT_TRIANGLELIST, 0, triangles);
+    textVertexBuffer_->Unlock();
+    if (triangles > 0) device_->DrawPrimitive(gpu::PT_TRIANGLELIST, 0, triangles);
   }
 
-  device->ApplyStateBlock(savedStateBlock);
+  device_->ApplyStateBlock(savedStateBlock_);
   return gpu::S_OK;
 }

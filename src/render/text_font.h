@@ -7,7 +7,7 @@
 // World size: a glyph quad measures 0.1 / textScale units per texel of its cell; the line step and the
 // centring offset use 0.1 per texel.
 //
-// texWidth x texHeight are the layout's texels. On a frame drawn larger than the show's screen the
+// texWidth x texHeight (GlyphLayout) are the layout's texels. On a frame drawn larger than the show's screen the
 // glyph texture holds glyphScale x glyphScale texels for each of them: every cell glyphScale times
 // larger at glyphScale times the position, its glyph rasterised at glyphScale times the pixel height.
 // The rectangles (fractions of the texture) and so the text's layout and size in the world are the
@@ -45,21 +45,32 @@ class TextFont {
   // Draws the text with the text states, then puts every text state back to the caller's value.
   gpu::HRESULT Render3DText(const char* text, uint32_t flags);
 
-  char faceName[80] = {};
-  uint32_t fontHeight = 0;
-  uint32_t fontFlags = 0;
-  gpu::Device* device = nullptr;
-  std::unique_ptr<gpu::Texture> glyphTexture;
-  std::unique_ptr<gpu::VertexBuffer> textVertexBuffer;
-  uint32_t texWidth = 0;
-  uint32_t texHeight = 0;
-  float textScale = 1.0f;
-  uint32_t glyphScale = 1;  // texels of glyphTexture per texel of the layout, along each side
-  std::array<std::array<float, 4>, 96> glyphRects{};  // characters 32..127: left, top, right, bottom
-  gpu::StateBlockHandle savedStateBlock = 0;
-  gpu::StateBlockHandle drawStateBlock = 0;
+  // Where each character lies in the glyph texture, as CreateGlyphTexture laid it out.
+  struct GlyphLayout {
+    uint32_t texWidth = 0;
+    uint32_t texHeight = 0;
+    float textScale = 1.0f;
+    uint32_t glyphScale = 1;  // texels of the glyph texture per texel of the layout, along each side
+    std::array<std::array<float, 4>, 96> glyphRects{};  // characters 32..127: left, top, right, bottom
+  };
+  const GlyphLayout& Layout() const { return layout_; }
+  gpu::Texture* GlyphTexture() const { return glyphTexture_.get(); }
+  gpu::VertexBuffer* TextVertexBuffer() const { return textVertexBuffer_.get(); }
+  // The block that holds the caller's values while text is drawn, and the one that sets the text's.
+  gpu::StateBlockHandle SavedStateBlock() const { return savedStateBlock_; }
+  gpu::StateBlockHandle DrawStateBlock() const { return drawStateBlock_; }
 
  private:
   void RecordTextStates();
+
+  char faceName_[80] = {};
+  uint32_t fontHeight_ = 0;
+  uint32_t fontFlags_ = 0;
+  gpu::Device* device_ = nullptr;
+  std::unique_ptr<gpu::Texture> glyphTexture_;
+  std::unique_ptr<gpu::VertexBuffer> textVertexBuffer_;
+  GlyphLayout layout_;
+  gpu::StateBlockHandle savedStateBlock_ = 0;
+  gpu::StateBlockHandle drawStateBlock_ = 0;
   bool drawResourcesReady_ = false;
 };

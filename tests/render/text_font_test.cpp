@@ -35,9 +35,10 @@ struct Cell {
   int left, top, right, bottom;
 };
 Cell CellOf(const TextFont& f, unsigned char c) {
-  const auto& r = f.glyphRects[c - 32];
-  return {static_cast<int>(std::lround(r[0] * f.texWidth)), static_cast<int>(std::lround(r[1] * f.texHeight)),
-          static_cast<int>(std::lround(r[2] * f.texWidth)), static_cast<int>(std::lround(r[3] * f.texHeight))};
+  const TextFont::GlyphLayout& layout = f.Layout();
+  const auto& r = layout.glyphRects[c - 32];
+  return {static_cast<int>(std::lround(r[0] * layout.texWidth)), static_cast<int>(std::lround(r[1] * layout.texHeight)),
+          static_cast<int>(std::lround(r[2] * layout.texWidth)), static_cast<int>(std::lround(r[3] * layout.texHeight))};
 }
 
 std::vector<uint16_t> Texels(gpu::Texture& t) {
@@ -76,13 +77,13 @@ TEST(FontGlyphTexture, SizePerHeightAndDeviceLimit) {
     SCOPED_TRACE(::testing::Message() << "height " << c.height << " limit " << c.maxWidth);
     FontOnNullDevice f(c.height, c.maxWidth);
     ASSERT_EQ(f.created, gpu::S_OK);
-    EXPECT_EQ(f.font.texWidth, c.side);
-    EXPECT_EQ(f.font.texHeight, c.side);
-    EXPECT_EQ(f.font.textScale, c.scale);
-    ASSERT_NE(f.font.glyphTexture, nullptr);
-    EXPECT_EQ(f.font.glyphTexture->Width(), c.side);
-    EXPECT_EQ(f.font.glyphTexture->GetFormat(), gpu::FMT_A4R4G4B4);
-    EXPECT_EQ(f.font.glyphTexture->Levels(), 1u);
+    EXPECT_EQ(f.font.Layout().texWidth, c.side);
+    EXPECT_EQ(f.font.Layout().texHeight, c.side);
+    EXPECT_EQ(f.font.Layout().textScale, c.scale);
+    ASSERT_NE(f.font.GlyphTexture(), nullptr);
+    EXPECT_EQ(f.font.GlyphTexture()->Width(), c.side);
+    EXPECT_EQ(f.font.GlyphTexture()->GetFormat(), gpu::FMT_A4R4G4B4);
+    EXPECT_EQ(f.font.GlyphTexture()->Levels(), 1u);
     const fontr::GlyphRasterizer ref = Reference(c.pixelHeight);
     EXPECT_EQ(CellOf(f.font, 'W').right - CellOf(f.font, 'W').left, ref.Advance('W'));
     EXPECT_EQ(CellOf(f.font, 'W').bottom - CellOf(f.font, 'W').top, ref.LineHeight());
@@ -94,7 +95,7 @@ TEST(FontGlyphTexture, CellsArePackedInRowsOnePixelApart) {
     SCOPED_TRACE(height);
     FontOnNullDevice f(height);
     ASSERT_EQ(f.created, gpu::S_OK);
-    const int side = static_cast<int>(f.font.texWidth);
+    const int side = static_cast<int>(f.font.Layout().texWidth);
     const Cell first = CellOf(f.font, ' ');
     EXPECT_EQ(first.left, 0);
     EXPECT_EQ(first.top, 0);
@@ -120,15 +121,15 @@ TEST(FontGlyphTexture, CellsArePackedInRowsOnePixelApart) {
     if (height == 40) {
       EXPECT_GT(rows, 1);
     }
-    EXPECT_EQ(f.font.glyphRects[95], (std::array<float, 4>{0, 0, 0, 0})) << "character 127 is not laid out";
+    EXPECT_EQ(f.font.Layout().glyphRects[95], (std::array<float, 4>{0, 0, 0, 0})) << "character 127 is not laid out";
   }
 }
 
 TEST(FontGlyphTexture, TexelsAreWhiteWithCoverageOrTransparent) {
   FontOnNullDevice f(8);
   ASSERT_EQ(f.created, gpu::S_OK);
-  const std::vector<uint16_t> texels = Texels(*f.font.glyphTexture);
-  const int side = static_cast<int>(f.font.texWidth);
+  const std::vector<uint16_t> texels = Texels(*f.font.GlyphTexture());
+  const int side = static_cast<int>(f.font.Layout().texWidth);
   for (uint16_t t : texels) ASSERT_TRUE(t == 0x0000 || ((t & 0x0FFF) == 0x0FFF && (t >> 12) > 0)) << t;
 
   auto inked = [&](unsigned char c) {
@@ -152,7 +153,7 @@ TEST(FontGlyphTexture, TexelsAreWhiteWithCoverageOrTransparent) {
 TEST(FontGlyphTexture, LargerFramesGetLargerGlyphsInTheSameLayout) {
   const FontOnNullDevice one(8);
   ASSERT_EQ(one.created, gpu::S_OK);
-  const std::vector<uint16_t> oneTexels = Texels(*one.font.glyphTexture);
+  const std::vector<uint16_t> oneTexels = Texels(*one.font.GlyphTexture());
   struct Case {
     uint32_t pixelScale, maxWidth;
     uint32_t glyphScale;
@@ -162,16 +163,16 @@ TEST(FontGlyphTexture, LargerFramesGetLargerGlyphsInTheSameLayout) {
     FontOnNullDevice f(8, c.maxWidth, FontBold, c.pixelScale);
     ASSERT_EQ(f.created, gpu::S_OK);
     const uint32_t s = c.glyphScale;
-    EXPECT_EQ(f.font.glyphScale, s);
-    EXPECT_EQ(f.font.texWidth, 256u) << "the layout's texels";
-    EXPECT_EQ(f.font.textScale, 1.0f);
-    EXPECT_EQ(f.font.glyphTexture->Width(), 256u * s);
-    EXPECT_EQ(f.font.glyphTexture->Height(), 256u * s);
-    EXPECT_EQ(f.font.glyphRects, one.font.glyphRects);
+    EXPECT_EQ(f.font.Layout().glyphScale, s);
+    EXPECT_EQ(f.font.Layout().texWidth, 256u) << "the layout's texels";
+    EXPECT_EQ(f.font.Layout().textScale, 1.0f);
+    EXPECT_EQ(f.font.GlyphTexture()->Width(), 256u * s);
+    EXPECT_EQ(f.font.GlyphTexture()->Height(), 256u * s);
+    EXPECT_EQ(f.font.Layout().glyphRects, one.font.Layout().glyphRects);
 
     // Each glyph is drawn afresh at s times the size: about s x s times the ink of the one at scale 1,
     // with edges of its own, not blocks of s x s equal texels (a magnification).
-    const std::vector<uint16_t> texels = Texels(*f.font.glyphTexture);
+    const std::vector<uint16_t> texels = Texels(*f.font.GlyphTexture());
     const int side = int(256 * s);
     for (unsigned char ch : {'W', 'a', 'g', '8'}) {
       SCOPED_TRACE(ch);
@@ -207,7 +208,7 @@ TEST(FontGlyphTexture, MissingFaceFailsAfterTheTexture) {
   auto inner = gpu::CreateNullDevice();
   TextFont font("", 8, 0);  // no face name: the rasteriser cannot open it
   EXPECT_EQ(font.CreateGlyphTexture(inner.get()), gpu::E_FAIL);
-  EXPECT_NE(font.glyphTexture, nullptr);  // the texture is made before the font is looked for
+  EXPECT_NE(font.GlyphTexture(), nullptr);  // the texture is made before the font is looked for
 }
 
 TEST(FontMeasure, WidthOfLongestLineAndOneRowPerLine) {
@@ -271,7 +272,7 @@ TEST(FontRender, FiftyCharactersPerDraw) {
       got.push_back(d.primitiveCount);
       EXPECT_EQ(d.type, gpu::PT_TRIANGLELIST);
       EXPECT_EQ(d.fvf, 0x112u);
-      EXPECT_EQ(d.texture, t.toolkit.Font()->glyphTexture.get());
+      EXPECT_EQ(d.texture, t.toolkit.Font()->GlyphTexture());
       // The text states while drawing: two-sided, blended, alpha-tested, no depth test, no fog.
       EXPECT_EQ(d.renderStates[gpu::RS_CULLMODE], uint32_t{gpu::CULL_NONE});
       EXPECT_EQ(d.renderStates[gpu::RS_ZENABLE], 0u);
@@ -343,9 +344,9 @@ TEST(FontRender, QuadsAreCentredAndLinesStepDown) {
   auto vertices = [&](int n) {
     std::vector<TextVertex> v(n);
     uint8_t* data = nullptr;
-    EXPECT_GE(font.textVertexBuffer->Lock(0, 0, &data, 0), 0);
+    EXPECT_GE(font.TextVertexBuffer()->Lock(0, 0, &data, 0), 0);
     std::memcpy(v.data(), data, n * sizeof(TextVertex));
-    font.textVertexBuffer->Unlock();
+    font.TextVertexBuffer()->Unlock();
     return v;
   };
 
@@ -364,7 +365,7 @@ TEST(FontRender, QuadsAreCentredAndLinesStepDown) {
     EXPECT_EQ(c.nz, -1.0f);
   }
   // Texture corners: bottom-left of the cell at (x, y), upright.
-  const auto& ra = font.glyphRects['A' - 32];
+  const auto& ra = font.Layout().glyphRects['A' - 32];
   EXPECT_EQ(v[0].u, ra[0]);
   EXPECT_EQ(v[0].v, ra[3]);
   EXPECT_EQ(v[1].v, ra[1]);
@@ -384,10 +385,10 @@ TEST(FontRender, ShrunkTextureKeepsTheWorldSize) {
   ASSERT_EQ(f.font.CreateDrawResources(), gpu::S_OK);
   ASSERT_EQ(f.font.Render3DText("W", 0), gpu::S_OK);
   uint8_t* data = nullptr;
-  ASSERT_GE(f.font.textVertexBuffer->Lock(0, 0, &data, 0), 0);
+  ASSERT_GE(f.font.TextVertexBuffer()->Lock(0, 0, &data, 0), 0);
   TextVertex v[6];
   std::memcpy(v, data, sizeof v);
-  f.font.textVertexBuffer->Unlock();
+  f.font.TextVertexBuffer()->Unlock();
   // 0.1 / textScale = 0.2 units per texel of the half-size cell.
   EXPECT_FLOAT_EQ(v[2].x - v[0].x, static_cast<float>(Reference(33).Advance('W')) * 0.2f);
 }
@@ -426,5 +427,5 @@ TEST(FontRender, DrawResourcesRecordTheTextStates) {
   want.insert(want.end(), block.begin(), block.end());
   want.push_back("EndStateBlock");
   EXPECT_EQ(f.spy.log, want);
-  EXPECT_NE(f.font.savedStateBlock, f.font.drawStateBlock);
+  EXPECT_NE(f.font.SavedStateBlock(), f.font.DrawStateBlock());
 }
