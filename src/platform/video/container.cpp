@@ -5,18 +5,25 @@
 
 namespace video {
 
+const ContainerInfo& InfoOf(Container kind) {
+  for (const ContainerInfo& info : kContainers)
+    if (info.kind == kind) return info;
+  return kContainers[0];  // every enumerator has its row
+}
+
 bool ContainerForPath(const std::string& path, Container* out, std::string* error) {
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".mp4") {
-    *out = Container::kMp4;
-    return true;
+  std::string endings;
+  for (const ContainerInfo& info : kContainers) {
+    if (ext == info.extension) {
+      *out = info.kind;
+      return true;
+    }
+    endings += endings.empty() ? "" : " or ";
+    endings += info.extension;
   }
-  if (ext == ".mkv") {
-    *out = Container::kMatroska;
-    return true;
-  }
-  *error = "cannot tell the video format of " + path + " (name it .mp4 or .mkv)";
+  *error = "cannot tell the video format of " + path + " (name it " + endings + ")";
   return false;
 }
 

@@ -71,10 +71,10 @@ bool ContainerFile::Create(const std::string& path, std::string* error) {
   }
   path_ = path;
   AVFormatContext* raw = nullptr;
-  const int rc = avformat_alloc_output_context2(&raw, nullptr, kind_ == Container::kMp4 ? "mp4" : "matroska", nullptr);
+  const ContainerInfo& info = InfoOf(kind_);
+  const int rc = avformat_alloc_output_context2(&raw, nullptr, info.muxer, nullptr);
   if (rc < 0 || !raw) {
-    *error = "cannot set up the " + std::string(kind_ == Container::kMp4 ? "MP4" : "Matroska") +
-             " writer: " + AvErrorText(rc);
+    *error = "cannot set up the " + std::string(info.title) + " writer: " + AvErrorText(rc);
     return false;
   }
   output_.reset(raw);
@@ -105,13 +105,13 @@ bool ContainerFile::Begin(const CaptureRecord* record, std::string* error) {
   av_freep(&output_->url);
   output_->url = av_strdup(temporary_.c_str());
 
+  const ContainerInfo& info = InfoOf(kind_);
   AVDictionary* options = nullptr;
   if (record) {
     av_dict_set(&output_->metadata, kCaptureRecordKey, FormatCaptureRecord(*record).c_str(), 0);
-    // MP4 keeps only the iTunes fields unless told to write every key (as QuickTime metadata keys).
-    if (kind_ == Container::kMp4) av_dict_set(&options, "movflags", "+use_metadata_tags", 0);
+    if (info.recordMovFlags) av_dict_set(&options, "movflags", info.recordMovFlags, 0);
   }
-  if (kind_ == Container::kMp4) av_dict_set(&options, "movflags", "+faststart", AV_DICT_APPEND);
+  if (info.movFlags) av_dict_set(&options, "movflags", info.movFlags, AV_DICT_APPEND);
   const int rc = output_->url ? avformat_write_header(output_.get(), &options) : AVERROR(ENOMEM);
   av_dict_free(&options);
   if (rc < 0) {

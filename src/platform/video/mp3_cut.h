@@ -24,14 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/container.h"
 #include "platform/video/ffmpeg_handles.h"
 
 namespace video {
-
-enum class Mp3Start {
-  kPreroll,       // frames from before the start, to be decoded and dropped (MP4's edit list)
-  kNearestFrame,  // the frame boundary nearest the start, nothing before it (Matroska)
-};
 
 struct Mp3Cut {
   CodecParametersPtr params;     // the MP3 stream as it is (codec, rate, channels)

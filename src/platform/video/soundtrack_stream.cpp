@@ -9,8 +9,7 @@ namespace video {
 bool SoundtrackStream::Add(ContainerFile& file, std::span<const uint8_t> mp3, int64_t fromMs, int64_t toMs,
                            std::string* error) {
   if (mp3.empty()) return true;
-  const Mp3Start start = file.Kind() == Container::kMp4 ? Mp3Start::kPreroll : Mp3Start::kNearestFrame;
-  if (!CutMp3(mp3, fromMs, toMs, &cut_, error, start)) return false;
+  if (!CutMp3(mp3, fromMs, toMs, &cut_, error, InfoOf(file.Kind()).mp3Start)) return false;
   // The MP3 frames as they are.
   stream_ = avformat_new_stream(file.Context(), nullptr);
   if (!stream_ || avcodec_parameters_copy(stream_->codecpar, cut_.params.get()) < 0) {
