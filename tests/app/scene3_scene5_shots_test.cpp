@@ -7,48 +7,18 @@
 // both), with the state the show leaves behind at that time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
 #include <vector>
 
-#include "app/headless_run.h"
 #include "show/timeline.h"
-#include "support/app_fixture.h"
-#include "support/data_dirs.h"
+#include "support/scene_shots.h"
 
 namespace {
 
 constexpr size_t kPixels = 800u * 600u;
 
-struct Range {
-  int min = 255;
-  int max = 0;
-};
-
-Range ChannelRange(const std::vector<uint8_t>& rgb) {
-  Range r;
-  for (uint8_t c : rgb) {
-    r.min = std::min<int>(r.min, c);
-    r.max = std::max<int>(r.max, c);
-  }
-  return r;
-}
-
-class Scenes1to5Shots : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(testapp::OpenShots(show, testdirs::PackOrNoDataDir(), &error)) << error;
-  }
-
-  // One scene alone at show time `ms` on a frame cleared to black, after the show's own frame at
-  // ms - 1 has left its state.
-  std::vector<uint8_t> SceneAlone(int scene, int32_t ms) {
-    return testapp::SceneAlone(show, scene, ms, testapp::Backdrop::kBlack);
-  }
-
-  HeadlessShow show;
-};
+using testapp::Measure;
+// Each scene on a frame cleared to black.
+using Scenes1to5Shots = testapp::SceneShotsTest<testapp::Backdrop::kBlack>;
 
 TEST_F(Scenes1to5Shots, Scene3OpensOnAWhiteFlashOverTheWholeFrame) {
   const std::vector<uint8_t> flash = SceneAlone(3, 23000);
@@ -69,22 +39,22 @@ TEST_F(Scenes1to5Shots, Scene3OpensOnAWhiteFlashOverTheWholeFrame) {
   }
   EXPECT_GT(brighter, kPixels * 9 / 10);
   // Nowhere is the flashed frame dark: the flash covers the corners as well.
-  EXPECT_GE(ChannelRange(flash).min, 45);
+  EXPECT_GE(Measure(flash).min, 45);
 }
 
 TEST_F(Scenes1to5Shots, Scene5InvertsTheFrameAtTheCut) {
   // One millisecond before the cut the rising flash (0.99) saturates the frame to white ...
   const std::vector<uint8_t> white = SceneAlone(5, 70900 + 7999);
   ASSERT_EQ(white.size(), kPixels * 3);
-  EXPECT_GE(ChannelRange(white).min, 250);
+  EXPECT_GE(Measure(white).min, 250);
   // ... and at the cut the same white frame (flash 0.7, saturated) is inverted into black.
   const std::vector<uint8_t> inverted = SceneAlone(5, 70900 + 8000);
   ASSERT_EQ(inverted.size(), kPixels * 3);
-  EXPECT_LE(ChannelRange(inverted).max, 5);
+  EXPECT_LE(Measure(inverted).max, 5);
   // A second later the inversion is grey (c = 130): c (1 - d) + d (1 - c) pulls every pixel of the
   // frame, black sky and lit floor alike, to within a few steps of mid-grey.
   const std::vector<uint8_t> grey = SceneAlone(5, 70900 + 9000);
-  const Range g = ChannelRange(grey);
+  const testapp::ChannelStats g = Measure(grey);
   EXPECT_GE(g.min, 122);
   EXPECT_LE(g.max, 133);
 }
@@ -92,11 +62,11 @@ TEST_F(Scenes1to5Shots, Scene5InvertsTheFrameAtTheCut) {
 TEST_F(Scenes1to5Shots, Scene5EndsInBlack) {
   const std::vector<uint8_t> end = SceneAlone(5, 70900 + 17000);
   ASSERT_EQ(end.size(), kPixels * 3);
-  EXPECT_LE(ChannelRange(end).max, 1);
+  EXPECT_LE(Measure(end).max, 1);
   // Before the fade the fogged floor fills the frame; half way through (opacity 127 of 255) the
   // frame keeps half of its brightness.
-  const Range before = ChannelRange(SceneAlone(5, 70900 + 16490));
-  const Range half = ChannelRange(SceneAlone(5, 70900 + 16745));
+  const testapp::ChannelStats before = Measure(SceneAlone(5, 70900 + 16490));
+  const testapp::ChannelStats half = Measure(SceneAlone(5, 70900 + 16745));
   ASSERT_GT(before.max, 40);
   EXPECT_NEAR(half.max, before.max * 128 / 255, 8);
   EXPECT_NEAR(half.min, before.min * 128 / 255, 8);

@@ -11,49 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_run.h"
 #include "assets/show_files.h"
 #include "show/timeline.h"
-#include "support/app_fixture.h"
-#include "support/data_dirs.h"
+#include "support/scene_shots.h"
 
 namespace {
 
-struct Stats {
-  double mean = 0;  // mean of all channels, 0..255
-  int max = 0;      // brightest channel value anywhere
-};
-
-Stats Measure(const std::vector<uint8_t>& rgb) {
-  Stats s;
-  if (rgb.empty()) return s;
-  uint64_t sum = 0;
-  for (uint8_t c : rgb) {
-    sum += c;
-    s.max = std::max<int>(s.max, c);
-  }
-  s.mean = static_cast<double>(sum) / static_cast<double>(rgb.size());
-  return s;
-}
-
-class ShowShots : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(testapp::OpenShots(show, testdirs::PackOrNoDataDir(), &error)) << error;
-  }
-
-  // The frame of one scene alone at show time `ms`, drawn over the show's frame at ms - 1 (whose state
-  // it inherits, as in the show).
-  std::vector<uint8_t> SceneAlone(int scene, int32_t ms) {
-    return testapp::SceneAlone(show, scene, ms, testapp::Backdrop::kShowFrame);
-  }
-
-  HeadlessShow show;
-};
+using testapp::ChannelStats;
+using testapp::Measure;
+// Each scene over the show's own frame before it.
+using ShowShots = testapp::SceneShotsTest<testapp::Backdrop::kShowFrame>;
 
 TEST_F(ShowShots, Scene7EndsInBlack) {
-  const Stats before = Measure(SceneAlone(7, timeline::Row(7).start + 10000));
+  const ChannelStats before = Measure(SceneAlone(7, timeline::Row(7).start + 10000));
   EXPECT_GT(before.mean, 5.0) << "the tunnel in its red fog before the fade";
   const std::vector<uint8_t> end = SceneAlone(7, timeline::Row(7).start + 10850);
   ASSERT_EQ(end.size(), 800u * 600u * 3u);
@@ -61,7 +31,7 @@ TEST_F(ShowShots, Scene7EndsInBlack) {
 }
 
 TEST_F(ShowShots, Scene9EndsInBlack) {
-  const Stats before = Measure(SceneAlone(9, timeline::Row(9).start + 19000));
+  const ChannelStats before = Measure(SceneAlone(9, timeline::Row(9).start + 19000));
   EXPECT_GT(before.mean, 1.0) << "backdrop and mosaic before the fade";
   const std::vector<uint8_t> end = SceneAlone(9, timeline::Row(9).start + 21020);
   ASSERT_EQ(end.size(), 800u * 600u * 3u);
@@ -107,8 +77,8 @@ void MakeStandInTown(AssetStore& assets, gpu::Device& device) {
 
 TEST_F(ShowShots, Scene8LightningIsBrighterThanTheRain) {
   if (!show.App().Assets().Mesh(slots::kTownMesh)->mesh) MakeStandInTown(show.App().Assets(), show.Device());
-  const Stats calm = Measure(SceneAlone(8, timeline::Row(8).start + 10000));
-  const Stats flash = Measure(SceneAlone(8, timeline::Row(8).start + 17000));
+  const ChannelStats calm = Measure(SceneAlone(8, timeline::Row(8).start + 10000));
+  const ChannelStats flash = Measure(SceneAlone(8, timeline::Row(8).start + 17000));
   EXPECT_GT(flash.mean, calm.mean + 20) << "calm " << calm.mean << ", flash " << flash.mean;
 }
 
