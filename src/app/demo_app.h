@@ -5,70 +5,7 @@
 // their state (show/). The device and the show clock belong to whoever runs the application (main(), a
 // headless run, or the page in a browser) and are chosen there once.
 //
-// Where each operation and record of the show lives (layer/file: owner::operation):
-//
-//   Start-up, frame, shut-down (app/)
-//     InitDevice, InitShow, CreateDeviceObjects, RenderFrame, Shutdown   app/startup.cpp: DemoApp
-//     the show's state as a value (Checkpoint)                           app/checkpoint.cpp: DemoApp
-//     reaching any frame exactly (checkpoints kept, frames stepped)      app/show_seeker.h: ShowSeeker
-//       (CreateDeviceObjects: the toolkit's objects, then the scenes' randomPoints and tuning)
-//     LoadShow, DrawLoadingScreen, StartSoundtrack, StopSoundtrack      app/loading.cpp: DemoApp
-//     the window and its message loop                                    app/main.cpp, platform/window/
-//     DemoApp                                                            app/demo_app.h (this file)
-//   Error log (assets/)
-//     RecordMissingFile, LogError, missingFiles                          assets/error_log.cpp: AssetStore
-//   Tables (assets/)
-//     LoadTexture, LoadMesh, textureTable, meshTable                     assets/tables.cpp: AssetStore
-//     MeshSlot (mesh, subsetTextures, subsetCount)                       assets/asset_store.h
-//     textTable                                                          assets/asset_store.h: AssetStore
-//     the loading table and the slots' names                             assets/show_files.h
-//   Soundtrack and show clock (assets/)
-//     GetShowTime, soundtrackStream                                      assets/show_clock.h: ShowClock
-//       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp;
-//       in a browser WebAudioClock, app/web/web_clock.h, or VirtualClock, chosen in app/web/web_main.cpp)
-//   Camera path (assets/, render/)
-//     LoadCameraPaths, AddCameraKey, cameraKeys                          assets/camera.h: CameraPath
-//     CameraKey (time, position, rotation)                               assets/camera.h
-//     PlayCameraPath, SetCameraPose, SetWorldInversePose,                render/camera_poses.cpp: Toolkit
-//       SetFreeCamera, ApplyFreeCamera, freeCameraPosition, freeCameraAngles
-//     cameraPosition                                                     show/show_state.h: ShowState
-//   Drawing toolkit (render/), all operations of Toolkit (render/toolkit.h)
-//     SetViewMatrix, SetWorldMatrix, SetWorldMatrixScaled, SetProjection render/transforms.cpp
-//     UseAdditiveBlend, UseOpaque, UseAlphaBlend, SetDepthTest,          render/presets.cpp
-//       SetWireframe, SetDoubleSided, UseLinearFiltering, UseNoFiltering,
-//       SetMaterialColor, SetLight, SetFog, SetViewport, SetTextureTransform
-//     DrawQuad, DrawQuadXY, ClearFrame, DrawScreenQuad, DrawScreenRect,  render/quads.cpp
-//       InvertScreenRect, quadVertexBuffer, screenQuadBuffer
-//     QuadVertex, ScreenVertex, TextVertex                               render/vertex_layouts.h
-//     DrawMeshSubset, DrawMesh                                           render/meshes.cpp
-//     Draw3DText                                                         render/text.cpp
-//     TextFont, CreateGlyphTexture, CreateDrawResources, MeasureText,    render/text_font.h
-//       Render3DText, FontBold, FontItalic, FontDepthTest, TextCentered, TextTwoSided, TextFiltered,
-//       and its members faceName, fontHeight, fontFlags, glyphTexture, textVertexBuffer, texWidth,
-//       texHeight, textScale, glyphScale, glyphRects, savedStateBlock, drawStateBlock
-//     AddBatchTriangle, AddBatchQuad, DrawBatch, DrawBatchUntextured,    render/triangle_batch.h
-//       batchVertexBuffer, batchVertexCount
-//     the buffers, the font and the batch created at start-up            render/device_objects.cpp
-//   Show (show/)
-//     RenderShow, showTimeMs                                             show/show.cpp: Show
-//     the scene table                                                    show/timeline.h
-//     DrawScene1, DrawScene2, DrawScene3, DrawScene4, DrawScene5,        show/sceneN.h, show/sceneN.cpp
-//       DrawScene6, DrawScene7, DrawScene8, DrawScene9, DrawScene10
-//     DrawFlakeFlight, randomPoints                                      show/scene1.h
-//     DrawRingTrail, ringHistory                                         show/scene2.h
-//     DrawCarExplosion, DebrisBody, debrisBodies, flameBodies            show/car_explosion.h
-//     SpawnParticles, UpdateParticles, Particle, particles               show/rain.h: Rain
-//     DrawFlag                                                           show/flag.h
-//     tuning                                                             show/tuning.h
-//   Platform stand-ins (platform/)
-//     the device and its operations (SetRenderState, SetTextureStageState, platform/gpu/device.h
-//       SetTransform, SetMaterial, GetMaterial, SetLight, LightEnable, SetViewport, SetTexture,
-//       CreateTexture, CreateVertexBuffer, LockRect, UnlockRect, SetStreamSource, SetVertexShader,
-//       SetPixelShader, DrawPrimitive, Clear, BeginStateBlock, EndStateBlock, CaptureStateBlock,
-//       ApplyStateBlock, GetDeviceCaps)
-//     the font rasteriser standing in for CreateFontA, CreateCompatibleDC, platform/font/glyph_rasterizer.h
-//       CreateDIBSection, SelectObject, SetTextColor, SetBkColor, SetTextAlign, SetMapMode,
-//       GetTextExtentPoint32A, ExtTextOutA, DeleteObject, DeleteDC, MulDiv
+// Where each operation and record of the show lives: docs/architecture.md, "Where each operation lives".
 #pragma once
 
 #include <cstdint>
