@@ -21,7 +21,7 @@
 //     LoadTexture, LoadMesh, textureTable, meshTable                     assets/tables.cpp: AssetStore
 //     MeshSlot (mesh, subsetTextures, subsetCount)                       assets/asset_store.h
 //     textTable                                                          assets/asset_store.h: AssetStore
-//     the loading table and the slots' names                             assets/show_files.h
+//     the loading plan and the slots' names                              assets/show_files.h
 //   Soundtrack and show clock (assets/)
 //     GetShowTime, soundtrackStream                                      assets/show_clock.h: ShowClock
 //       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp;
