@@ -189,7 +189,7 @@ int FuzzPicture(const uint8_t* data, size_t size) {
 
   ShowRun show;
   show->scratch.Write(name, file, fileSize);
-  show->assets->LoadTexture(name, kSlot);
+  show->assets->LoadTexture(kSlot, name);
   const gpu::Texture* texture = show->assets->Texture(kSlot);
   const std::vector<const char*>& missing = show->assets->MissingFiles();
   Require((texture != nullptr) != (missing.size() == 1), "a picture loads or is listed missing");

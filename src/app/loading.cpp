@@ -1,8 +1,9 @@
 // The start-up loading sequence and its loading frames.
 //
-// Everything the show reads is loaded here, once, in one fixed order (the tables of assets/show_files.h),
-// with seven loading frames in between; the rain is placed, and the soundtrack starts as the very last
-// step so the show clock reads its start when loading is over. This is the one job that spans the
+// Everything the show reads is loaded here, once, in one fixed order: the loading plan of
+// assets/show_files.h, with its seven loading frames in between; then the rain is placed, and the
+// soundtrack starts as the very last step so the show clock reads its start when loading is over. The
+// steps are numbered 1 to 14 in the comments here and in the plan. This is the one job that spans the
 // layers: it fills the asset store and the camera path, draws through the toolkit and starts the show's
 // rain.
 #include <iterator>
@@ -21,21 +22,19 @@ float RandomThousandth() { return static_cast<float>(m3d::Rand() % 1001) * 0.001
 
 void DemoApp::LoadShow() {
   using namespace show_files;
-  toolkit_.ClearFrame(0);
-  assets_.LoadTexture(kLoadingPicture.name, kLoadingPicture.slot);
-  DrawLoadingScreen();
+  toolkit_.ClearFrame(0);  // 1
 
-  for (size_t i = 0; i < std::size(kMeshFiles); i += 2) {
-    assets_.LoadMesh(kMeshFiles[i].slot, kMeshFiles[i].name);
-    assets_.LoadMesh(kMeshFiles[i + 1].slot, kMeshFiles[i + 1].name);
-    DrawLoadingScreen();
+  // 2 to 11: the loading plan, row by row.
+  for (const LoadStep& step : kLoadingPlan) {
+    switch (step.kind) {
+      case LoadKind::kPicture: assets_.LoadTexture(step.slot, step.file); break;
+      case LoadKind::kMesh: assets_.LoadMesh(step.slot, step.file); break;
+      case LoadKind::kCameraKeys: cameraPath_.LoadCameraPaths(assets_, step.file); break;
+      case LoadKind::kLoadingFrame: DrawLoadingScreen(); break;
+    }
   }
 
-  for (const SlotFile& t : kTextureFiles) assets_.LoadTexture(t.name, t.slot);
-
-  cameraPath_.LoadCameraPaths(assets_, kCameraFile);
-  DrawLoadingScreen();  // the seventh and last loading frame
-
+  // 12: the text table.
   for (int i = 0; i < kTextSlots; ++i) assets_.SetText(i, "");
   for (size_t i = 0; i < std::size(kGreetings); ++i) assets_.SetText(static_cast<int>(i), kGreetings[i]);
   for (const TextEntry& line : kClosingLines) assets_.SetText(line.index, line.text);
@@ -44,8 +43,8 @@ void DemoApp::LoadShow() {
   assets_.UsePrefetch(nullptr);
   env_.prefetch.reset();
 
-  show_.SpawnLoadingParticles();
-  StartSoundtrack(kSoundtrackFile);
+  show_.SpawnLoadingParticles();     // 13
+  StartSoundtrack(kSoundtrackFile);  // 14
 }
 
 void DemoApp::DrawLoadingScreen() {

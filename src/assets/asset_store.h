@@ -19,10 +19,6 @@ class FilePrefetch;
 struct DecodedPicture;
 struct ParsedMesh;
 
-// Maps a show file name ('\' separators) to a path under `dataDir`; false when the name could reach
-// outside it (absolute, a drive letter, a ".." component).
-bool ResolveShowFile(const std::string& dataDir, const char* fileName, std::string* path);
-
 constexpr int kTextureSlots = 180;
 constexpr int kMeshSlots = 11;
 constexpr int kTextSlots = 60;
@@ -44,7 +40,10 @@ class AssetStore {
   AssetStore& operator=(const AssetStore&) = delete;
 
   // --- loading into the tables (assets/tables.cpp) ---
-  void LoadTexture(const char* fileName, int slot);
+  // Both loaders take the slot first, then the file that goes into it: the order of every other slot
+  // operation here (PutTexture, PutMesh, SetText) and of the loading plan's rows, so that a call reads
+  // as "slot <- file" whichever table it fills.
+  void LoadTexture(int slot, const char* fileName);
   void LoadMesh(int slot, const char* fileName);
   // Takes pictures and meshes from `prefetch` where it has them ready (null: reads every file here).
   void UsePrefetch(std::shared_ptr<FilePrefetch> prefetch);

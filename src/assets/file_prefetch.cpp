@@ -1,8 +1,8 @@
 #include "assets/file_prefetch.h"
 
+#include <iterator>
 #include <utility>
 
-#include "assets/asset_store.h"
 #include "assets/show_files.h"
 
 FilePrefetch::FilePrefetch(std::string dataDir) : dataDir_(std::move(dataDir)) {
@@ -43,9 +43,16 @@ void FilePrefetch::Run() {
     return true;
   };
 
-  bool going = picture(kLoadingPicture.name);
-  for (const SlotFile& m : kMeshFiles) going = going && mesh(m.name);
-  for (const SlotFile& t : kTextureFiles) going = going && picture(t.name);
+  bool going = true;
+  for (size_t i = 0; going && i < std::size(kLoadingPlan); ++i) {
+    const LoadStep& step = kLoadingPlan[i];
+    switch (step.kind) {
+      case LoadKind::kPicture: going = picture(step.file); break;
+      case LoadKind::kMesh: going = mesh(step.file); break;
+      case LoadKind::kCameraKeys: break;  // a small text file: the camera path reads it itself
+      case LoadKind::kLoadingFrame: break;
+    }
+  }
 
   std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;
@@ -68,13 +75,17 @@ bool FilePrefetch::Take(bool isMesh, const std::string& path, Result* out) {
       if (ready_[i].isMesh != isMesh || ready_[i].path != path) continue;
       *out = std::move(ready_[i]);
       ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      ++taken_;
+      ++tally_.taken;
+      tally_.dropped += static_cast<int>(i);
       changed_.notify_all();
       return true;
     }
     // Not among the results yet: wait only while the worker can still make it (when its results are
     // full and none is this one, the loading sequence has left the worker's order).
-    if (finished_ || stopping_ || ready_.size() >= kMaxReady) return false;
+    if (finished_ || stopping_ || ready_.size() >= kMaxReady) {
+      ++tally_.missed;
+      return false;
+    }
     changed_.wait(lock);
   }
 }
@@ -93,7 +104,10 @@ bool FilePrefetch::TakeMesh(const std::string& path, ParsedMesh* out) {
   return true;
 }
 
-int FilePrefetch::Taken() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return taken_;
+FilePrefetch::Tally FilePrefetch::Settle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return finished_ || stopping_ || ready_.size() >= kMaxReady; });
+  Tally tally = tally_;
+  tally.unclaimed = static_cast<int>(ready_.size());
+  return tally;
 }

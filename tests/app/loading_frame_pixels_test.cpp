@@ -34,7 +34,7 @@ TEST(LoadingFramePixels, ThePictureFillsTheFrameAndTheLettersLieUpperRight) {
   app.InitDevice();
   app.CreateDeviceObjects();
   app.Tools().SetViewMatrix(0, 0, 0, 0, 0, 0);
-  app.Assets().LoadTexture("Data\\GFX2D\\loading.jpg", 90);
+  app.Assets().LoadTexture(90, "Data\\GFX2D\\loading.jpg");
   ASSERT_TRUE(app.Assets().MissingFiles().empty());
   m3d::SharedRandom().SetState(1);  // the second letter then lands near (788, 127)
   app.DrawLoadingScreen();

@@ -1,5 +1,5 @@
 // The loading sequence with an empty data directory: the order of the loads, the seven loading frames,
-// the text table, and the loading frame's own calls.
+// the text table, and the loading frame's own calls; and the read-ahead against the sequence.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "assets/file_prefetch.h"
+#include "assets/show_files.h"
 #include "platform/math/crt_random.h"
 #include "support/app_fixture.h"
 #include "support/data_dirs.h"
@@ -151,5 +156,42 @@ TEST(LoadingSequence, LoadingFrameCallsAndLetterPlaces) {
     EXPECT_NEAR(row[0], places[i][0], 1e-5f);
     EXPECT_NEAR(row[1], places[i][1], 1e-5f);
     EXPECT_NEAR(row[2], places[i][2], 1e-5f);
+  }
+}
+
+// The read-ahead against the loading sequence itself, with and without files to read: the worker reads
+// exactly the pictures and meshes the sequence asks for, in the sequence's order. No ask missed and none
+// of the worker's results passed over means both orders agree up to the sequence's last ask; nothing
+// left unclaimed means the worker read nothing past it.
+TEST(LoadingSequence, ReadAheadReadsExactlyTheFilesTheSequenceAsksForInItsOrder) {
+  using show_files::CountSteps, show_files::LoadKind;
+  const int plannedFiles = CountSteps(LoadKind::kPicture) + CountSteps(LoadKind::kMesh);
+  struct Case {
+    const char* what;
+    std::string dir;
+  };
+  std::vector<Case> cases = {{"no data", testdirs::NoDataDir()}};
+  if (!testdirs::PackDir().empty()) cases.push_back({"the pack", testdirs::PackDir()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto ahead = std::make_shared<FilePrefetch>(c.dir);
+    ShowEnvironment env;
+    env.dataDir = c.dir;
+    env.prefetch = ahead;
+    HeadlessShow show;
+    std::string error;
+    ASSERT_TRUE(show.Open(env, 60, &error, HeadlessDevice::kNull)) << error;
+    EXPECT_EQ(show.App().Env().prefetch, nullptr) << "the read-ahead outlives loading";
+
+    const FilePrefetch::Tally tally = ahead->Settle();
+    EXPECT_EQ(tally.missed, 0) << "files the sequence read itself";
+    EXPECT_EQ(tally.dropped, 0) << "files read ahead that the sequence passed over";
+    EXPECT_EQ(tally.unclaimed, 0) << "files read ahead that the sequence never asked for";
+    if (c.dir == testdirs::NoDataDir()) {
+      EXPECT_EQ(tally.taken, plannedFiles);
+    } else {
+      // The pack's meshes name pictures of their own too, read ahead after each mesh.
+      EXPECT_GT(tally.taken, plannedFiles);
+    }
   }
 }

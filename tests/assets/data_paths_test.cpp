@@ -61,7 +61,7 @@ TEST(AssetsPaths, ShowNamesMapUnderTheDataDirectory) {
 
 TEST(AssetsPaths, RefusedNamesAreRecordedAsMissing) {
   Store t;
-  t.assets.LoadTexture("..\\..\\etc\\passwd", 3);
+  t.assets.LoadTexture(3, "..\\..\\etc\\passwd");
   t.assets.LoadMesh(2, "/etc/hostname");
   ASSERT_EQ(t.assets.MissingFiles().size(), 2u);
   EXPECT_STREQ(t.assets.MissingFiles()[0], "..\\..\\etc\\passwd");

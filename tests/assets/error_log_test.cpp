@@ -76,7 +76,7 @@ TEST(AssetsErrorLog, ListKeepsTheLoadersOwnNameStrings) {
   TempDir dir;
   Store t(dir.Path());
   static const char kName[] = "Data\\GFX2D\\absent.jpg";
-  t.assets.LoadTexture(kName, 5);
+  t.assets.LoadTexture(5, kName);
   t.assets.LoadMesh(1, "tube.x");
   ASSERT_EQ(t.assets.MissingFiles().size(), 2u);
   EXPECT_EQ(t.assets.MissingFiles()[0], kName);  // the very pointer, not a copy

@@ -45,17 +45,27 @@ std::string Describe(gpu::Texture* t) {
          std::to_string(sum);
 }
 
-// Loads the show's files from `dir` in the loading sequence's order, with or without a read-ahead.
-Snapshot LoadAll(const std::string& dir, bool prefetch, int* taken = nullptr) {
+// The files of the loading plan of one kind, in plan order.
+std::vector<const char*> PlannedFiles(show_files::LoadKind kind) {
+  std::vector<const char*> files;
+  for (const show_files::LoadStep& step : show_files::kLoadingPlan)
+    if (step.kind == kind) files.push_back(step.file);
+  return files;
+}
+
+// Loads the show's pictures and meshes from `dir` as the loading plan orders them, with or without a
+// read-ahead (whose tally goes to `tally`).
+Snapshot LoadAll(const std::string& dir, bool prefetch, FilePrefetch::Tally* tally = nullptr) {
   using namespace show_files;
   testsupport::SpiedNullDevice device;
   AssetStore store(device.spy, dir);
   std::shared_ptr<FilePrefetch> ahead = prefetch ? std::make_shared<FilePrefetch>(dir) : nullptr;
   store.UsePrefetch(ahead);
-  store.LoadTexture(kLoadingPicture.name, kLoadingPicture.slot);
-  for (const SlotFile& m : kMeshFiles) store.LoadMesh(m.slot, m.name);
-  for (const SlotFile& t : kTextureFiles) store.LoadTexture(t.name, t.slot);
-  if (taken != nullptr) *taken = ahead ? ahead->Taken() : 0;
+  for (const LoadStep& step : kLoadingPlan) {
+    if (step.kind == LoadKind::kPicture) store.LoadTexture(step.slot, step.file);
+    if (step.kind == LoadKind::kMesh) store.LoadMesh(step.slot, step.file);
+  }
+  if (tally != nullptr && ahead) *tally = ahead->Settle();
 
   Snapshot s;
   for (int i = 0; i < kTextureSlots; ++i) s.textures.push_back(Describe(store.Texture(i)));
@@ -86,13 +96,15 @@ void ExpectSame(const Snapshot& a, const Snapshot& b) {
 
 TEST(FilePrefetch, LoadsTheSameShowAsReadingEachFileInTurn) {
   SKIP_WITHOUT_PACK();
-  int taken = 0;
-  const Snapshot ahead = LoadAll(testdirs::PackDir(), true, &taken);
+  FilePrefetch::Tally tally;
+  const Snapshot ahead = LoadAll(testdirs::PackDir(), true, &tally);
   const Snapshot inTurn = LoadAll(testdirs::PackDir(), false);
   ExpectSame(ahead, inTurn);
   EXPECT_TRUE(ahead.missing.empty());
   // Every picture and mesh came from the worker (the pack's meshes name pictures of their own too).
-  EXPECT_GT(taken, static_cast<int>(std::size(show_files::kMeshFiles) + std::size(show_files::kTextureFiles)));
+  using show_files::CountSteps, show_files::LoadKind;
+  EXPECT_GT(tally.taken, CountSteps(LoadKind::kPicture) + CountSteps(LoadKind::kMesh));
+  EXPECT_EQ(tally.missed, 0);
 }
 
 TEST(FilePrefetch, BadAndMissingFilesGiveTheSameTablesAndProblems) {
@@ -131,9 +143,11 @@ TEST(FilePrefetch, NoDataAtAllIsReportedAlike) {
 
 TEST(FilePrefetch, AnAskOutOfOrderIsRefusedWithoutWaitingAndTheRestGoesOn) {
   SKIP_WITHOUT_PACK();
+  const std::vector<const char*> pictures = PlannedFiles(show_files::LoadKind::kPicture);
+  const std::vector<const char*> meshes = PlannedFiles(show_files::LoadKind::kMesh);
   std::string loading, last;
-  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), show_files::kLoadingPicture.name, &loading));
-  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), std::end(show_files::kTextureFiles)[-1].name, &last));
+  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), pictures.front(), &loading));
+  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), pictures.back(), &last));
 
   FilePrefetch ahead(testdirs::PackDir());
   DecodedPicture picture;
@@ -150,12 +164,17 @@ TEST(FilePrefetch, AnAskOutOfOrderIsRefusedWithoutWaitingAndTheRestGoesOn) {
   // Skipping the pictures of the first mesh drops them (the pack's first mesh names three, so the
   // second mesh is within the worker's results).
   std::string first, second;
-  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), show_files::kMeshFiles[0].name, &first));
-  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), show_files::kMeshFiles[1].name, &second));
+  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), meshes[0], &first));
+  ASSERT_TRUE(ResolveShowFile(testdirs::PackDir(), meshes[1], &second));
   EXPECT_TRUE(ahead.TakeMesh(first, &mesh));
   ASSERT_FALSE(mesh.materialTextures.empty());
+  int firstPictures = 0;
+  for (const std::string& name : mesh.materialTextures) firstPictures += name.empty() ? 0 : 1;
   EXPECT_TRUE(ahead.TakeMesh(second, &mesh));
   EXPECT_TRUE(mesh.ok);
-  EXPECT_EQ(ahead.Taken(), 3);
+  const FilePrefetch::Tally tally = ahead.Settle();
+  EXPECT_EQ(tally.taken, 3);
+  EXPECT_EQ(tally.missed, 2);  // the last picture, and the loading picture asked for as a mesh
+  EXPECT_EQ(tally.dropped, firstPictures);
   // Going away with the worker held up on its full results does not hang.
 }

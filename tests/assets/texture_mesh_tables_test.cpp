@@ -39,7 +39,7 @@ TEST(AssetsTextures, FixturesLoadWithFullMipChains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Store t(FixtureDir());
-    t.assets.LoadTexture(c.name, 42);
+    t.assets.LoadTexture(42, c.name);
     gpu::Texture* tex = t.assets.Texture(42);
     if (c.width) {
       ASSERT_NE(tex, nullptr);
@@ -57,15 +57,15 @@ TEST(AssetsTextures, FixturesLoadWithFullMipChains) {
 
 TEST(AssetsTextures, ReloadingASlotKeepsTheLaterResult) {
   Store t(FixtureDir());
-  t.assets.LoadTexture("Pics\\quadrants.png", 7);
-  t.assets.LoadTexture("Pics\\orange.jpg", 7);
+  t.assets.LoadTexture(7, "Pics\\quadrants.png");
+  t.assets.LoadTexture(7, "Pics\\orange.jpg");
   ASSERT_NE(t.assets.Texture(7), nullptr);
   EXPECT_EQ(t.assets.Texture(7)->Width(), 16u);
-  t.assets.LoadTexture("Pics\\gone.jpg", 7);
+  t.assets.LoadTexture(7, "Pics\\gone.jpg");
   EXPECT_EQ(t.assets.Texture(7), nullptr);
   // A slot outside the table is a failed load, not a write past it.
-  t.assets.LoadTexture("Pics\\quadrants.png", 180);
-  t.assets.LoadTexture("Pics\\quadrants.png", -1);
+  t.assets.LoadTexture(180, "Pics\\quadrants.png");
+  t.assets.LoadTexture(-1, "Pics\\quadrants.png");
   EXPECT_EQ(t.assets.MissingFiles().size(), 3u);
   EXPECT_EQ(t.assets.Texture(180), nullptr);
   EXPECT_EQ(t.assets.Texture(-1), nullptr);

@@ -18,7 +18,7 @@ TEST(LoadedPicturesPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
   GlToolkit gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
-  gl.assets().LoadTexture("Pics\\quadrants.png", 5);
+  gl.assets().LoadTexture(5, "Pics\\quadrants.png");
   ASSERT_TRUE(gl.assets().MissingFiles().empty());
   gl.toolkit().ClearFrame(0);
   gl.toolkit().UseNoFiltering();
@@ -34,8 +34,8 @@ TEST(LoadedPicturesPixels, JpegAndTgaWithAlpha) {
   GlToolkit gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
-  gl.assets().LoadTexture("Pics\\orange.jpg", 6);
-  gl.assets().LoadTexture("Pics\\half_alpha.tga", 7);
+  gl.assets().LoadTexture(6, "Pics\\orange.jpg");
+  gl.assets().LoadTexture(7, "Pics\\half_alpha.tga");
   ASSERT_TRUE(gl.assets().MissingFiles().empty());
   gl.toolkit().UseNoFiltering();
   gl.toolkit().ClearFrame(0);
