@@ -57,14 +57,15 @@ void DemoApp::DrawLoadingScreen() {
   tk.UseOpaque();
   tk.SetMaterialColor(1, 1, 1);
   // 125 units on a side, 108 units in front of the (identity) view: it just fills the frame.
-  tk.DrawQuad(slots::kLoading, 0, 0, 108, 0, 0, 0, 1, 0.25f, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kLoading, .x = 0, .y = 0, .z = 108, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 0.25f,
+               .r = 1, .g = 1, .b = 1});
   tk.SetDepthTest(true);
   for (int i = 0; i < 2; ++i) {
     // Drawn in the order r1, r2, r3; x takes r3, y r2, z r1.
     const float r1 = RandomThousandth();
     const float r2 = RandomThousandth();
     const float r3 = RandomThousandth();
-    tk.Draw3DText(r3 * 3 + 2, r2 * 3 + 2, (r1 + 1) * 5, 0, 0, 0, "Z");
+    tk.Draw3DText({.x = r3 * 3 + 2, .y = r2 * 3 + 2, .z = (r1 + 1) * 5, .rx = 0, .ry = 0, .rz = 0, .text = "Z"});
   }
   device_.EndScene();
   device_.Present();

@@ -25,24 +25,24 @@ using render::PoseViewMatrix;
 m3d::Vec3 Toolkit::PlayCameraPath(const CameraPath& path, float pathTime) {
   const camera::PathPose pose = path.Sample(pathTime);
   const float d = render::kDegreesPerRadianCamera;
-  SetCameraPose(pose.position.x, pose.position.y, pose.position.z, pose.rotation.x * d, pose.rotation.y * d,
-                pose.rotation.z * d);
+  SetCameraPose({.x = pose.position.x, .y = pose.position.y, .z = pose.position.z, .rxDeg = pose.rotation.x * d,
+                 .ryDeg = pose.rotation.y * d, .rzDeg = pose.rotation.z * d});
   return pose.position;
 }
 
-m3d::Mat4 Toolkit::SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  const m3d::Mat4 view = PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg);
+m3d::Mat4 Toolkit::SetCameraPose(const render::CameraPose& pose) {
+  const m3d::Mat4 view = PoseViewMatrix(pose.x, pose.y, pose.z, pose.rxDeg, pose.ryDeg, pose.rzDeg);
   device_.SetTransform(gpu::TS_VIEW, view);
   return view;
 }
 
-void Toolkit::SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg) {
-  device_.SetTransform(gpu::TS_WORLD, PoseViewMatrix(x, y, z, rxDeg, ryDeg, rzDeg));
+void Toolkit::SetWorldInversePose(const render::CameraPose& pose) {
+  device_.SetTransform(gpu::TS_WORLD, PoseViewMatrix(pose.x, pose.y, pose.z, pose.rxDeg, pose.ryDeg, pose.rzDeg));
 }
 
-void Toolkit::SetFreeCamera(float x, float y, float z, float ax, float ay, float az) {
-  freeCameraPosition_ = {x, y, z};
-  freeCameraAngles_ = {ax, ay, az};
+void Toolkit::SetFreeCamera(const render::FreeCameraPose& pose) {
+  freeCameraPosition_ = {pose.x, pose.y, pose.z};
+  freeCameraAngles_ = {pose.ax, pose.ay, pose.az};
 }
 
 m3d::Vec3 Toolkit::ApplyFreeCamera() {

@@ -64,18 +64,17 @@ void Toolkit::SetMaterialColor(float r, float g, float b) {
   device_.SetMaterial(m);
 }
 
-void Toolkit::SetLight(uint32_t index, float x, float y, float z, float range, float r, float g, float b,
-                       float attenuation) {
+void Toolkit::SetLight(const render::PointLight& light) {
   gpu::Light l;  // all zero but the type
   l.Type = gpu::LIGHT_POINT;
-  l.Diffuse = {r, g, b, 0.0f};
-  l.Specular = {r, g, b, 0.0f};
-  l.Ambient = {r, g, b, 0.0f};
-  l.Position = {x, y, z};
-  l.Range = range;
-  l.Attenuation1 = attenuation;
-  device_.SetLight(index, l);
-  device_.LightEnable(index, true);
+  l.Diffuse = {light.r, light.g, light.b, 0.0f};
+  l.Specular = {light.r, light.g, light.b, 0.0f};
+  l.Ambient = {light.r, light.g, light.b, 0.0f};
+  l.Position = {light.x, light.y, light.z};
+  l.Range = light.range;
+  l.Attenuation1 = light.attenuation;
+  device_.SetLight(light.index, l);
+  device_.LightEnable(light.index, true);
 }
 
 void Toolkit::SetFog(uint32_t colour, float start, float end) {

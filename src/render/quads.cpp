@@ -39,21 +39,21 @@ void EditScreenQuad(gpu::VertexBuffer* buffer, Fn&& write) {
 
 }  // namespace
 
-void Toolkit::DrawQuad(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scale,
-                       float r, float g, float b) {
-  DrawQuadXY(slot, x, y, z, rx, ry, rz, alpha, scale, scale, r, g, b);
+void Toolkit::DrawQuad(const render::Quad& q) {
+  DrawQuadXY({.slot = q.slot, .x = q.x, .y = q.y, .z = q.z, .rx = q.rx, .ry = q.ry, .rz = q.rz, .alpha = q.alpha,
+              .scaleY = q.scale, .scaleX = q.scale, .r = q.r, .g = q.g, .b = q.b});
 }
 
-void Toolkit::DrawQuadXY(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha,
-                         float scaleY, float scaleX, float r, float g, float b) {
-  const gpu::ColorValue tint{alpha * r, alpha * g, alpha * b, alpha};
+void Toolkit::DrawQuadXY(const render::QuadXY& q) {
+  const gpu::ColorValue tint{q.alpha * q.r, q.alpha * q.g, q.alpha * q.b, q.alpha};
   gpu::Material m;
   m.Diffuse = m.Ambient = m.Specular = m.Emissive = tint;
-  m.Power = alpha;
+  m.Power = q.alpha;
   device_.SetMaterial(m);
 
-  SetWorldMatrixScaled(x, y, z, rx, ry, rz, scaleX, scaleY, 1.0f);
-  device_.SetTexture(0, assets_.Texture(slot));
+  SetWorldMatrixScaled(
+      {.x = q.x, .y = q.y, .z = q.z, .rx = q.rx, .ry = q.ry, .rz = q.rz, .sx = q.scaleX, .sy = q.scaleY, .sz = 1.0f});
+  device_.SetTexture(0, assets_.Texture(q.slot));
   device_.SetStreamSource(0, quadVertexBuffer_.get(), sizeof(QuadVertex));
   device_.SetVertexShader(kQuadFvf);
   device_.DrawPrimitive(gpu::PT_TRIANGLELIST, 0, 2);
@@ -70,7 +70,8 @@ void Toolkit::ClearFrame(float fade) {
     device_.SetRenderState(gpu::RS_DESTBLEND, gpu::BLEND_SRCCOLOR);
     device_.SetRenderState(gpu::RS_ZWRITEENABLE, 0);
     device_.SetRenderState(gpu::RS_ZENABLE, 0);
-    DrawQuad(slots::kWhite, 0, 0, 400, 0, 0, 0, fade, 1.0f, fade, fade, fade);
+    DrawQuad({.slot = slots::kWhite, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = fade, .scale = 1.0f,
+              .r = fade, .g = fade, .b = fade});
   } else if (fade == 0) {
     device_.Clear(0, nullptr, gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   }
@@ -100,10 +101,11 @@ void Toolkit::DrawScreenQuad(int alpha, int r, int g, int b) {
 
 namespace {
 
-void WriteScreenRect(gpu::VertexBuffer* buffer, const render::ShowScreen& screen, int x, int y, int width, int height, uint32_t colour) {
-  const float left = screen.FrameX(static_cast<float>(x)), top = screen.FrameY(static_cast<float>(y));
-  const float right = screen.FrameX(static_cast<float>(x + width));
-  const float bottom = screen.FrameY(static_cast<float>(y + height));
+void WriteScreenRect(gpu::VertexBuffer* buffer, const render::ShowScreen& screen, const render::ScreenRect& rect) {
+  const uint32_t colour = PackArgb(rect.alpha, rect.r, rect.g, rect.b);
+  const float left = screen.FrameX(static_cast<float>(rect.x)), top = screen.FrameY(static_cast<float>(rect.y));
+  const float right = screen.FrameX(static_cast<float>(rect.x + rect.width));
+  const float bottom = screen.FrameY(static_cast<float>(rect.y + rect.height));
   EditScreenQuad(buffer, [&](ScreenVertex* v) {
     v[0] = {left, bottom, 0, 1, colour};
     v[1] = {left, top, 0, 1, colour};
@@ -114,14 +116,14 @@ void WriteScreenRect(gpu::VertexBuffer* buffer, const render::ShowScreen& screen
 
 }  // namespace
 
-void Toolkit::DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
-  WriteScreenRect(screenQuadBuffer_.get(), screen_, x, y, width, height, PackArgb(alpha, r, g, b));
+void Toolkit::DrawScreenRect(const render::ScreenRect& rect) {
+  WriteScreenRect(screenQuadBuffer_.get(), screen_, rect);
   DrawScreenStrip(gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA);
   // The depth test stays off.
 }
 
-void Toolkit::InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b) {
+void Toolkit::InvertScreenRect(const render::ScreenRect& rect) {
   // Each channel becomes c (1 - d) + d (1 - c): white inverts, black leaves the frame, alpha plays no part.
-  WriteScreenRect(screenQuadBuffer_.get(), screen_, x, y, width, height, PackArgb(alpha, r, g, b));
+  WriteScreenRect(screenQuadBuffer_.get(), screen_, rect);
   DrawScreenStrip(gpu::BLEND_INVDESTCOLOR, gpu::BLEND_INVSRCCOLOR);
 }

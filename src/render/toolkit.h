@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "platform/gpu/device.h"
 #include "platform/math/math3d.h"
@@ -19,6 +20,91 @@
 class AssetStore;
 class CameraPath;
 class TextFont;
+
+// The values of the operations that take more than a handful, one record per kind of call, fields in
+// the order the operation has always listed them. Scenes fill them with designated initialisers, so a
+// call reads as what each number is: tk.DrawQuad({.slot = s, .x = 0, ..., .b = 1}). The records have no
+// default member values: the build treats a field left out as an error (-Werror=missing-field-initializers
+// in the top-level CMakeLists.txt), as a value left at zero by mistake would draw wrong without a word.
+namespace render {
+
+// A placement: turned by rz, rx, ry (radians, in that order), then moved to (x, y, z).
+struct Placement {
+  float x, y, z;
+  float rx, ry, rz;
+};
+
+// A placement with a scaling first.
+struct ScaledPlacement {
+  float x, y, z;
+  float rx, ry, rz;
+  float sx, sy, sz;
+};
+
+// A camera standing at (x, y, z), turned by angles in degrees.
+struct CameraPose {
+  float x, y, z;
+  float rxDeg, ryDeg, rzDeg;
+};
+
+// The free camera: position and angles in radians.
+struct FreeCameraPose {
+  float x, y, z;
+  float ax, ay, az;
+};
+
+// A point light: its index, position, range, colour and linear attenuation.
+struct PointLight {
+  uint32_t index;
+  float x, y, z;
+  float range;
+  float r, g, b;
+  float attenuation;
+};
+
+// A picture of texture slot `slot` on the square, placed in radians, scaled by `scale`, dimmed by alpha
+// and tinted by (r, g, b).
+struct Quad {
+  int slot;
+  float x, y, z;
+  float rx, ry, rz;
+  float alpha;
+  float scale;
+  float r, g, b;
+};
+
+// As Quad with a height and a width scale; the height comes first, as it always has.
+struct QuadXY {
+  int slot;
+  float x, y, z;
+  float rx, ry, rz;
+  float alpha;
+  float scaleY, scaleX;
+  float r, g, b;
+};
+
+// A rectangle in show pixels with its colour, 0..255 per channel, alpha first.
+struct ScreenRect {
+  int x, y, width, height;
+  int alpha, r, g, b;
+};
+
+// A line of 3D text centred on (x, y, z), turned in radians.
+struct Text3D {
+  float x, y, z;
+  float rx, ry, rz;
+  const char* text;
+};
+
+// Plain values, copied freely; the operations take them by const reference.
+static_assert(std::is_trivially_copyable_v<Placement> && std::is_trivially_copyable_v<ScaledPlacement> &&
+              std::is_trivially_copyable_v<CameraPose> && std::is_trivially_copyable_v<FreeCameraPose> &&
+              std::is_trivially_copyable_v<PointLight> && std::is_trivially_copyable_v<Quad> &&
+              std::is_trivially_copyable_v<QuadXY> && std::is_trivially_copyable_v<ScreenRect> &&
+              std::is_trivially_copyable_v<Text3D> && std::is_trivially_copyable_v<BatchTriangle> &&
+              std::is_trivially_copyable_v<BatchQuad>);
+
+}  // namespace render
 
 class Toolkit {
  public:
@@ -37,9 +123,9 @@ class Toolkit {
   void ReleaseDeviceObjects();
 
   // --- transforms (render/transforms.cpp) ---
-  void SetViewMatrix(float x, float y, float z, float rx, float ry, float rz);
-  void SetWorldMatrix(float x, float y, float z, float rx, float ry, float rz);
-  void SetWorldMatrixScaled(float x, float y, float z, float rx, float ry, float rz, float sx, float sy, float sz);
+  void SetViewMatrix(const render::Placement& p);
+  void SetWorldMatrix(const render::Placement& p);
+  void SetWorldMatrixScaled(const render::ScaledPlacement& p);
   void SetProjection(float fovDegrees);
 
   // --- presets (render/presets.cpp) ---
@@ -52,7 +138,7 @@ class Toolkit {
   void UseLinearFiltering();
   void UseNoFiltering();
   void SetMaterialColor(float r, float g, float b);
-  void SetLight(uint32_t index, float x, float y, float z, float range, float r, float g, float b, float attenuation);
+  void SetLight(const render::PointLight& light);
   void SetFog(uint32_t colour, float start, float end);
   // In show pixels (800x600), placed on the show's screen in the frame.
   void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
@@ -68,18 +154,16 @@ class Toolkit {
   void SetAlphaTest(bool on);
 
   // --- quads and overlays (render/quads.cpp) ---
-  void DrawQuad(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scale, float r,
-                float g, float b);
-  void DrawQuadXY(int slot, float x, float y, float z, float rx, float ry, float rz, float alpha, float scaleY,
-                  float scaleX, float r, float g, float b);
+  void DrawQuad(const render::Quad& quad);
+  void DrawQuadXY(const render::QuadXY& quad);
   void ClearFrame(float fade);
   // The screen operations take show pixels and draw on the show's screen in the frame.
   void DrawScreenQuad(int alpha, int r, int g, int b);
-  void DrawScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b);
-  void InvertScreenRect(int x, int y, int width, int height, int alpha, int r, int g, int b);
+  void DrawScreenRect(const render::ScreenRect& rect);
+  void InvertScreenRect(const render::ScreenRect& rect);
 
   // --- 3D text (render/text.cpp) ---
-  void Draw3DText(float x, float y, float z, float rx, float ry, float rz, const char* text);
+  void Draw3DText(const render::Text3D& text);
 
   // --- meshes of the asset store (render/meshes.cpp) ---
   void DrawMeshSubset(int meshSlot, uint32_t subset);
@@ -87,9 +171,8 @@ class Toolkit {
   uint32_t SubsetCount(int meshSlot) const;
 
   // --- triangle batch (render/triangle_batch.cpp) ---
-  void AddBatchTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
-  void AddBatchQuad(const float p1[3], const float p2[3], const float p3[3], const float p4[3], const float uv1[2],
-                    const float uv2[2], const float uv3[2], const float uv4[2]);
+  void AddBatchTriangle(const render::BatchTriangle& triangle);
+  void AddBatchQuad(const render::BatchQuad& quad);
   void DrawBatch(int slot);
   void DrawBatchUntextured();
 
@@ -97,9 +180,9 @@ class Toolkit {
   // Sets the view from the path at a path time and returns where the camera stands.
   [[nodiscard]] m3d::Vec3 PlayCameraPath(const CameraPath& path, float pathTime);
   // Sets the view of a camera at (x, y, z) turned by the angles in degrees; returns that view.
-  m3d::Mat4 SetCameraPose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
-  void SetWorldInversePose(float x, float y, float z, float rxDeg, float ryDeg, float rzDeg);
-  void SetFreeCamera(float x, float y, float z, float ax, float ay, float az);
+  m3d::Mat4 SetCameraPose(const render::CameraPose& pose);
+  void SetWorldInversePose(const render::CameraPose& pose);
+  void SetFreeCamera(const render::FreeCameraPose& pose);
   // Sets the view from the free camera and returns where it stands.
   [[nodiscard]] m3d::Vec3 ApplyFreeCamera();
 

@@ -13,24 +13,19 @@ m3d::Mat4 Rotation(float rx, float ry, float rz) {
   return m3d::Multiply(m3d::RotationZ(rz), a);
 }
 
-m3d::Mat4 Placement(float x, float y, float z, float rx, float ry, float rz) {
-  return m3d::Multiply(Rotation(rx, ry, rz), m3d::Translation(x, y, z));
+m3d::Mat4 PlacementMatrix(const render::Placement& p) {
+  return m3d::Multiply(Rotation(p.rx, p.ry, p.rz), m3d::Translation(p.x, p.y, p.z));
 }
 
 }  // namespace
 
-void Toolkit::SetViewMatrix(float x, float y, float z, float rx, float ry, float rz) {
-  device_.SetTransform(gpu::TS_VIEW, Placement(x, y, z, rx, ry, rz));
-}
+void Toolkit::SetViewMatrix(const render::Placement& p) { device_.SetTransform(gpu::TS_VIEW, PlacementMatrix(p)); }
 
-void Toolkit::SetWorldMatrix(float x, float y, float z, float rx, float ry, float rz) {
-  device_.SetTransform(gpu::TS_WORLD, Placement(x, y, z, rx, ry, rz));
-}
+void Toolkit::SetWorldMatrix(const render::Placement& p) { device_.SetTransform(gpu::TS_WORLD, PlacementMatrix(p)); }
 
-void Toolkit::SetWorldMatrixScaled(float x, float y, float z, float rx, float ry, float rz, float sx, float sy,
-                                   float sz) {
-  const m3d::Mat4 d = m3d::Multiply(m3d::Scaling(sx, sy, sz), Rotation(rx, ry, rz));
-  device_.SetTransform(gpu::TS_WORLD, m3d::Multiply(d, m3d::Translation(x, y, z)));
+void Toolkit::SetWorldMatrixScaled(const render::ScaledPlacement& p) {
+  const m3d::Mat4 d = m3d::Multiply(m3d::Scaling(p.sx, p.sy, p.sz), Rotation(p.rx, p.ry, p.rz));
+  device_.SetTransform(gpu::TS_WORLD, m3d::Multiply(d, m3d::Translation(p.x, p.y, p.z)));
 }
 
 void Toolkit::SetProjection(float fovDegrees) {

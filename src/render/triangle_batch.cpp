@@ -54,22 +54,20 @@ uint8_t* TriangleBatch::Reserve(int n) {
   return batchWrite + static_cast<size_t>(batchVertexCount) * kBatchStride;
 }
 
-void TriangleBatch::AddBatchTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
-                                     float z3) {
+void TriangleBatch::AddBatchTriangle(const render::BatchTriangle& t) {
   uint8_t* at = Reserve(3);
   if (at == nullptr) return;
-  PutVertex(at, 0, x1, y1, z1, kBatchTriangleColour, 0, 0);
-  PutVertex(at, 1, x2, y2, z2, kBatchTriangleColour, 0, 0);
-  PutVertex(at, 2, x3, y3, z3, kBatchTriangleColour, 0, 0);
+  PutVertex(at, 0, t.x1, t.y1, t.z1, kBatchTriangleColour, 0, 0);
+  PutVertex(at, 1, t.x2, t.y2, t.z2, kBatchTriangleColour, 0, 0);
+  PutVertex(at, 2, t.x3, t.y3, t.z3, kBatchTriangleColour, 0, 0);
   batchVertexCount += 3;
 }
 
-void TriangleBatch::AddBatchQuad(const float p1[3], const float p2[3], const float p3[3], const float p4[3],
-                                 const float uv1[2], const float uv2[2], const float uv3[2], const float uv4[2]) {
+void TriangleBatch::AddBatchQuad(const render::BatchQuad& q) {
   uint8_t* at = Reserve(6);
   if (at == nullptr) return;
-  const float* corners[6] = {p2, p4, p3, p2, p3, p1};
-  const float* uvs[6] = {uv2, uv4, uv3, uv2, uv3, uv1};
+  const float* corners[6] = {q.p2, q.p4, q.p3, q.p2, q.p3, q.p1};
+  const float* uvs[6] = {q.uv2, q.uv4, q.uv3, q.uv2, q.uv3, q.uv1};
   for (int k = 0; k < 6; ++k) {
     PutVertex(at, k, corners[k][0], corners[k][1], corners[k][2], kBatchQuadColours[k], uvs[k][0], uvs[k][1]);
   }
@@ -94,15 +92,9 @@ void TriangleBatch::Draw(gpu::Texture* texture) {
 
 // The toolkit's batch operations: its one batch, drawn with a texture of the asset store.
 
-void Toolkit::AddBatchTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
-                               float z3) {
-  batch_.AddBatchTriangle(x1, y1, z1, x2, y2, z2, x3, y3, z3);
-}
+void Toolkit::AddBatchTriangle(const render::BatchTriangle& triangle) { batch_.AddBatchTriangle(triangle); }
 
-void Toolkit::AddBatchQuad(const float p1[3], const float p2[3], const float p3[3], const float p4[3],
-                           const float uv1[2], const float uv2[2], const float uv3[2], const float uv4[2]) {
-  batch_.AddBatchQuad(p1, p2, p3, p4, uv1, uv2, uv3, uv4);
-}
+void Toolkit::AddBatchQuad(const render::BatchQuad& quad) { batch_.AddBatchQuad(quad); }
 
 void Toolkit::DrawBatch(int slot) { batch_.Draw(assets_.Texture(slot)); }
 

@@ -14,6 +14,23 @@
 
 constexpr int kBatchVertices = 800000;
 
+namespace render {
+
+// A triangle of three corners (x, y, z each), in the order it is appended.
+struct BatchTriangle {
+  float x1, y1, z1;
+  float x2, y2, z2;
+  float x3, y3, z3;
+};
+
+// Four corners (x, y, z each), then their texture coordinates (u, v each).
+struct BatchQuad {
+  float p1[3], p2[3], p3[3], p4[3];
+  float uv1[2], uv2[2], uv3[2], uv4[2];
+};
+
+}  // namespace render
+
 // Colours of the appended vertices (alpha in the top byte). A triangle is white with alpha 15; a quad's
 // first triangle is red, blue, green with alpha 0, its second white with alpha 15.
 constexpr uint32_t kBatchTriangleColour = 0x0FFFFFFFu;
@@ -31,10 +48,9 @@ class TriangleBatch {
   void CreateBuffer(uint32_t vertices = kBatchVertices);
   void ReleaseBuffer();
 
-  void AddBatchTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
+  void AddBatchTriangle(const render::BatchTriangle& t);
   // Triangles (p2, p4, p3) and (p2, p3, p1), each corner with its own texture coordinates.
-  void AddBatchQuad(const float p1[3], const float p2[3], const float p3[3], const float p4[3], const float uv1[2],
-                    const float uv2[2], const float uv3[2], const float uv4[2]);
+  void AddBatchQuad(const render::BatchQuad& q);
   // Draws what was appended with `texture` on stage 0 (none: untextured) and empties the batch. An
   // empty batch is drawn too, as zero triangles.
   void Draw(gpu::Texture* texture);

@@ -15,6 +15,6 @@ float CameraLightAttenuation(int32_t t) {
 }
 
 void SetCameraLight(Toolkit& toolkit, const m3d::Vec3& cameraPosition, int32_t t) {
-  toolkit.SetLight(1, cameraPosition.x, cameraPosition.y, cameraPosition.z, 100, 0.5f, 0.5f, 0.2f,
-                   CameraLightAttenuation(t));
+  toolkit.SetLight({.index = 1, .x = cameraPosition.x, .y = cameraPosition.y, .z = cameraPosition.z, .range = 100,
+                    .r = 0.5f, .g = 0.5f, .b = 0.2f, .attenuation = CameraLightAttenuation(t)});
 }

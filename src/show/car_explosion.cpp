@@ -86,14 +86,15 @@ void DrawCarExplosion(Toolkit& tk, CarExplosion& explosion, float s, float x, fl
   auto& flameBodies = explosion.flameBodies;
   const float k = show::kRadiansPerDegree;
 
-  tk.SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
 
   // Debris: one body per subset of the car. A car with more than 40 subsets flies only its first 40.
   const uint32_t subsets = std::min<uint32_t>(tk.SubsetCount(slots::kCarMesh), static_cast<uint32_t>(debrisBodies.size()));
   for (uint32_t i = 0; i < subsets; ++i) {
     DebrisBody& body = debrisBodies[i];
     explosion::StepBody(body, s, x, y, z);
-    tk.SetWorldMatrix(body.x, body.y, body.z, 50.0f * body.vx * k, 50.0f * body.vy * k, 50.0f * body.vz * k);
+    tk.SetWorldMatrix({.x = body.x, .y = body.y, .z = body.z, .rx = 50.0f * body.vx * k, .ry = 50.0f * body.vy * k,
+                       .rz = 50.0f * body.vz * k});
     tk.DrawMeshSubset(slots::kCarMesh, i);
   }
 
@@ -106,8 +107,8 @@ void DrawCarExplosion(Toolkit& tk, CarExplosion& explosion, float s, float x, fl
     DebrisBody& flame = flameBodies[static_cast<size_t>(j)];
     explosion::StepBody(flame, s, x, y, z);
     if (flame.vy == 0) continue;  // a flame at rest is not drawn
-    tk.DrawQuad(explosion::FlameSlot(s, j), flame.x, flame.y, flame.z, 0, 1.5707964f, 0, 1, explosion::FlameScale(j), 1,
-             1, 1);
+    tk.DrawQuad({.slot = explosion::FlameSlot(s, j), .x = flame.x, .y = flame.y, .z = flame.z, .rx = 0,
+                 .ry = 1.5707964f, .rz = 0, .alpha = 1, .scale = explosion::FlameScale(j), .r = 1, .g = 1, .b = 1});
   }
 
   // Burst around the origin, tumbling with the first five debris bodies.
@@ -116,8 +117,9 @@ void DrawCarExplosion(Toolkit& tk, CarExplosion& explosion, float s, float x, fl
       const float theta = static_cast<float>(72 * m) * k;
       const float c = show::Cos(theta);
       const DebrisBody& body = debrisBodies[static_cast<size_t>(m)];
-      tk.DrawQuad(explosion::BurstSlot(s, m), 10.0f * c + x, 10.0f * show::Sin(theta) + y, 15.0f * c + z,
-               50.0f * body.vx * k, 50.0f * body.vy * k, 50.0f * body.vz * k, 1, explosion::BurstScale(m), 1, 1, 1);
+      tk.DrawQuad({.slot = explosion::BurstSlot(s, m), .x = 10.0f * c + x, .y = 10.0f * show::Sin(theta) + y,
+                   .z = 15.0f * c + z, .rx = 50.0f * body.vx * k, .ry = 50.0f * body.vy * k, .rz = 50.0f * body.vz * k,
+                   .alpha = 1, .scale = explosion::BurstScale(m), .r = 1, .g = 1, .b = 1});
     }
   }
 }

@@ -60,17 +60,16 @@ void DrawFlag(Toolkit& tk, FlagGrid& grid, int slot, int rows, int columns, floa
   // column, each corner's coordinates being its own f and g.
   for (int i = 0; i + 1 < rows; ++i) {
     for (int j = 0; j + 1 < columns; ++j) {
-      const float p1[3] = {flagX[at(i, j)], flagY[at(i, j)], flagZ[at(i, j)]};
-      const float p2[3] = {flagX[at(i + 1, j)], flagY[at(i + 1, j)], flagZ[at(i + 1, j)]};
-      const float p3[3] = {flagX[at(i, j + 1)], flagY[at(i, j + 1)], flagZ[at(i, j + 1)]};
-      const float p4[3] = {flagX[at(i + 1, j + 1)], flagY[at(i + 1, j + 1)], flagZ[at(i + 1, j + 1)]};
       const float u0 = flag::Coord(i, rows), u1 = flag::Coord(i + 1, rows);
       const float v0 = flag::Coord(j, columns), v1 = flag::Coord(j + 1, columns);
-      const float uv1[2] = {u0, v0};
-      const float uv2[2] = {u1, v0};
-      const float uv3[2] = {u0, v1};
-      const float uv4[2] = {u1, v1};
-      tk.AddBatchQuad(p1, p2, p3, p4, uv1, uv2, uv3, uv4);
+      tk.AddBatchQuad({.p1 = {flagX[at(i, j)], flagY[at(i, j)], flagZ[at(i, j)]},
+                       .p2 = {flagX[at(i + 1, j)], flagY[at(i + 1, j)], flagZ[at(i + 1, j)]},
+                       .p3 = {flagX[at(i, j + 1)], flagY[at(i, j + 1)], flagZ[at(i, j + 1)]},
+                       .p4 = {flagX[at(i + 1, j + 1)], flagY[at(i + 1, j + 1)], flagZ[at(i + 1, j + 1)]},
+                       .uv1 = {u0, v0},
+                       .uv2 = {u1, v0},
+                       .uv3 = {u0, v1},
+                       .uv4 = {u1, v1}});
     }
   }
   tk.DrawBatch(slot);

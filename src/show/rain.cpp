@@ -68,7 +68,8 @@ void Rain::UpdateParticles(Toolkit& toolkit, int first, int count, float step) {
     }
     const float s = p.size;
     const float w = s * rain::kStreakWidth;
-    toolkit.AddBatchTriangle(p.x - w, p.y - s, p.z + w, p.x, p.y + 30.0f * s, p.z + s, p.x + w, p.y - s, p.z + w);
+    toolkit.AddBatchTriangle({.x1 = p.x - w, .y1 = p.y - s, .z1 = p.z + w, .x2 = p.x, .y2 = p.y + 30.0f * s,
+                              .z2 = p.z + s, .x3 = p.x + w, .y3 = p.y - s, .z3 = p.z + w});
   }
   toolkit.DrawBatchUntextured();
 }

@@ -91,9 +91,9 @@ void DrawScene1(SceneContext& ctx, int32_t start) {
   tk.SetWireframe(true);
   const float s = scene1::TubeSwing(t);
   const float roll = scene1::TubeRoll(t);
-  tk.SetWorldMatrix(0, 0, 50, 0, -s, roll);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = 50, .rx = 0, .ry = -s, .rz = roll});
   tk.DrawMeshSubset(slots::kTubeMesh, 0);
-  tk.SetWorldMatrix(0, 0, 50, 0, s, roll);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = 50, .rx = 0, .ry = s, .rz = roll});
   tk.DrawMeshSubset(slots::kTubeMesh, 0);
   tk.SetWireframe(false);
 
@@ -101,12 +101,14 @@ void DrawScene1(SceneContext& ctx, int32_t start) {
     DrawFlakeFlight(tk, ctx.state.flakes, 25, scene1::FlakeSpeed(t), scene1::FlakeGain(t), 2.0f);
   }
 
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   const scene1::LogoDepths z = scene1::LogoDepthsAt(t);
   const float m = scene1::FirstLogoLevel(t);
   const float l = scene1::SecondLogoLevel(t);
-  tk.DrawQuad(slots::kFirstLogo, 0, 0, z.first, 0, 0, 0, 1, 0.25f, m, m, m);
-  tk.DrawQuad(slots::kSecondLogo, 0, 0, z.second, 0, 0, 0, 1, 0.25f, l, l, l);
+  tk.DrawQuad({.slot = slots::kFirstLogo, .x = 0, .y = 0, .z = z.first, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+               .scale = 0.25f, .r = m, .g = m, .b = m});
+  tk.DrawQuad({.slot = slots::kSecondLogo, .x = 0, .y = 0, .z = z.second, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+               .scale = 0.25f, .r = l, .g = l, .b = l});
 }
 
 void DrawFlakeFlight(Toolkit& tk, Flakes& flakes, uint32_t count, float speed, float gain, float size) {
@@ -117,7 +119,7 @@ void DrawFlakeFlight(Toolkit& tk, Flakes& flakes, uint32_t count, float speed, f
   for (size_t i = 0; i < n; ++i) {
     RandomPoint& flake = flakes.randomPoints[i];
     scene1::StepFlake(flake, speed);
-    tk.DrawQuad(slots::kFlake, flake.x, flake.y, 150.0f - flake.z, 0, 0, 0, scene1::FlakeOpacity(gain, flake.z), q,
-                0.5f, 0.5f, 0.5f);
+    tk.DrawQuad({.slot = slots::kFlake, .x = flake.x, .y = flake.y, .z = 150.0f - flake.z, .rx = 0, .ry = 0, .rz = 0,
+                 .alpha = scene1::FlakeOpacity(gain, flake.z), .scale = q, .r = 0.5f, .g = 0.5f, .b = 0.5f});
   }
 }

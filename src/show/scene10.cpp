@@ -38,13 +38,15 @@ void DrawScene10(SceneContext& ctx, int32_t start) {
   // The light stands where the previous camera call left the camera (this frame's path comes next).
   SetCameraLight(tk, ctx.state.cameraPosition, t);
   ctx.state.cameraPosition = tk.PlayCameraPath(ctx.cameraPath, static_cast<float>(t + kPathOffset));
-  tk.SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   tk.DrawMesh(slots::kSandFigureMesh);
 
   // The flag's place by the figure: 162 degrees about x, -252 about y, -5 about z.
   const Tuning& tuning = ctx.state.tuning;
-  tk.SetWorldMatrix(static_cast<float>(tuning[0]) * 0.1f + 3.212786f, static_cast<float>(tuning[1]) * 0.1f + 30.355814f,
-                    static_cast<float>(tuning[2]) * 0.1f + 4.220521f, 2.8274336f, -4.3982296f, -0.08726647f);
+  tk.SetWorldMatrix({.x = static_cast<float>(tuning[0]) * 0.1f + 3.212786f,
+                     .y = static_cast<float>(tuning[1]) * 0.1f + 30.355814f,
+                     .z = static_cast<float>(tuning[2]) * 0.1f + 4.220521f, .rx = 2.8274336f, .ry = -4.3982296f,
+                     .rz = -0.08726647f});
   tk.SetDoubleSided(true);
   tk.UseAlphaBlend();
   tk.SetDepthTestWithoutWrites();
@@ -54,6 +56,10 @@ void DrawScene10(SceneContext& ctx, int32_t start) {
   tk.DisableFog();
 
   const Fades fades = FadeAlphas(t);
-  if (fades.in) tk.DrawScreenRect(0, 0, 800, 600, *fades.in, 0, 0, 0);
-  if (fades.out) tk.DrawScreenRect(0, 0, 800, 600, *fades.out, 0, 0, 0);
+  if (fades.in) {
+    tk.DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = *fades.in, .r = 0, .g = 0, .b = 0});
+  }
+  if (fades.out) {
+    tk.DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = *fades.out, .r = 0, .g = 0, .b = 0});
+  }
 }

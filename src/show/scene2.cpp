@@ -59,19 +59,22 @@ void DrawScene2(SceneContext& ctx, int32_t start) {
   tk.UseAdditiveBlend();
 
   if (scene2::PictureDrawn(u)) {
-    tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
-    tk.DrawQuad(slots::kZorb2Picture, 0, 0, 100, 0, 0, 0, 1, 0.25f, 0.1f, 0.1f, 0.1f);
+    tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
+    tk.DrawQuad({.slot = slots::kZorb2Picture, .x = 0, .y = 0, .z = 100, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+                 .scale = 0.25f, .r = 0.1f, .g = 0.1f, .b = 0.1f});
   }
 
-  tk.SetViewMatrix(scene2::ViewDriftX(u), 0, scene2::ViewDepth(u), 0, 0, scene2::ViewRoll(u));
+  tk.SetViewMatrix({.x = scene2::ViewDriftX(u), .y = 0, .z = scene2::ViewDepth(u), .rx = 0, .ry = 0,
+                    .rz = scene2::ViewRoll(u)});
   DrawRingTrail(tk, ctx.state.ringTrail, scene2::Clock(u));
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
 
   bool washDrawn = false;
   const float w = scene2::WashLevel(u, &washDrawn);
   if (washDrawn) {
     tk.UseAdditiveBlend();
-    tk.DrawQuad(slots::kWhite, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
+    tk.DrawQuad({.slot = slots::kWhite, .x = 0, .y = 0, .z = 10, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 0.25f,
+                 .r = w, .g = w, .b = w});
   }
 }
 
@@ -99,10 +102,14 @@ void DrawRingTrail(Toolkit& tk, RingTrail& trail, float p) {
       const float x = ring.radius * show::Cos((theta + phaseX) * k) + centreX;
       const float y = ring.radius * show::Sin((theta + phaseY) * k) + centreY;
       const float z = ring.radius * show::Cos((theta + phaseZ + 60.0f) * k) + centreZ + 200.0f;
-      tk.DrawQuad(slots::kFlake, x, y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
-      tk.DrawQuad(slots::kFlake, -x, y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
-      tk.DrawQuad(slots::kFlake, -x, -y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
-      tk.DrawQuad(slots::kFlake, x, -y, z, 0, 0, 0, ring.opacity, ring.scale, 0.5f, 0.5f, 0.5f);
+      tk.DrawQuad({.slot = slots::kFlake, .x = x, .y = y, .z = z, .rx = 0, .ry = 0, .rz = 0, .alpha = ring.opacity,
+                   .scale = ring.scale, .r = 0.5f, .g = 0.5f, .b = 0.5f});
+      tk.DrawQuad({.slot = slots::kFlake, .x = -x, .y = y, .z = z, .rx = 0, .ry = 0, .rz = 0, .alpha = ring.opacity,
+                   .scale = ring.scale, .r = 0.5f, .g = 0.5f, .b = 0.5f});
+      tk.DrawQuad({.slot = slots::kFlake, .x = -x, .y = -y, .z = z, .rx = 0, .ry = 0, .rz = 0, .alpha = ring.opacity,
+                   .scale = ring.scale, .r = 0.5f, .g = 0.5f, .b = 0.5f});
+      tk.DrawQuad({.slot = slots::kFlake, .x = x, .y = -y, .z = z, .rx = 0, .ry = 0, .rz = 0, .alpha = ring.opacity,
+                   .scale = ring.scale, .r = 0.5f, .g = 0.5f, .b = 0.5f});
     }
   }
 }

@@ -31,20 +31,22 @@ void DrawScene3(SceneContext& ctx, int32_t start) {
   tk.UseLinearFiltering();
   tk.ClearFrame(0.65f);
   tk.SetMaterialColor(0.03f, 0.03f, 0.03f);
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   tk.UseAdditiveBlend();
 
   // The title picture; DrawQuad puts the grey material back for the model.
-  tk.DrawQuad(slots::kTitle, 0, 0, 400, 0, 0, 0, 1, 1, 0.1f, 0.1f, 0.1f);
+  tk.DrawQuad({.slot = slots::kTitle, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 1,
+               .r = 0.1f, .g = 0.1f, .b = 0.1f});
 
   const scene3::ModelAngles angles = scene3::ModelAnglesAt(t);
-  tk.SetWorldMatrix(50, -30, 100, angles.x, angles.y, 0);
+  tk.SetWorldMatrix({.x = 50, .y = -30, .z = 100, .rx = angles.x, .ry = angles.y, .rz = 0});
   tk.DrawMesh(slots::kObjectMesh);
 
   bool flashDrawn = false;
   const float d = scene3::FlashLevel(t, &flashDrawn);
   if (flashDrawn) {
     tk.UseAdditiveBlend();
-    tk.DrawQuad(slots::kWhite, 0, 0, 10, 0, 0, 0, 1, 0.25f, d, d, d);
+    tk.DrawQuad({.slot = slots::kWhite, .x = 0, .y = 0, .z = 10, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 0.25f,
+                 .r = d, .g = d, .b = d});
   }
 }

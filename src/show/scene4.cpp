@@ -70,37 +70,37 @@ void DrawScene4(SceneContext& ctx, int32_t start) {
   ctx.state.cameraPosition = tk.PlayCameraPath(ctx.cameraPath, pathTime);
 
   // City.
-  tk.SetWorldMatrix(-617, 280, 235, 0, 0, 0);
+  tk.SetWorldMatrix({.x = -617, .y = 280, .z = 235, .rx = 0, .ry = 0, .rz = 0});
   tk.DrawMesh(slots::kCityMesh);
 
   // Traffic: six cars per lane, 50 units apart.
   const float c = scene4::TrafficClock(t);
   for (int n = 0; n < 6; ++n) {
     const float o = static_cast<float>(50 * n);
-    tk.SetWorldMatrix(scene4::Lane1X(o, c), 88, 246, 0, 0, 0);
+    tk.SetWorldMatrix({.x = scene4::Lane1X(o, c), .y = 88, .z = 246, .rx = 0, .ry = 0, .rz = 0});
     tk.DrawMesh(slots::kCarMesh);
-    tk.SetWorldMatrix(scene4::Lane2X(o, c), 88, 258, 0, show::kRoughHalfTurn, 0);
+    tk.SetWorldMatrix({.x = scene4::Lane2X(o, c), .y = 88, .z = 258, .rx = 0, .ry = show::kRoughHalfTurn, .rz = 0});
     tk.DrawMesh(slots::kCarMesh);
   }
 
   // Parked cars; the third one explodes from 65500 ms on.
-  tk.SetWorldMatrix(-566, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
+  tk.SetWorldMatrix({.x = -566, .y = 89.5f, .z = 309, .rx = 0, .ry = show::kRoughQuarterTurn, .rz = 0});
   tk.DrawMesh(slots::kCarMesh);
-  tk.SetWorldMatrix(-578, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
+  tk.SetWorldMatrix({.x = -578, .y = 89.5f, .z = 309, .rx = 0, .ry = show::kRoughQuarterTurn, .rz = 0});
   tk.DrawMesh(slots::kCarMesh);
   const int32_t s = show::LocalTime(ctx.showTimeMs, scene4::kExplosionShowTime);
   if (s > 0) {
     DrawCarExplosion(tk, ctx.state.carExplosion, static_cast<float>(s), -554, 99.5f, 309);
   } else {
-    tk.SetWorldMatrix(-554, 89.5f, 309, 0, show::kRoughQuarterTurn, 0);
+    tk.SetWorldMatrix({.x = -554, .y = 89.5f, .z = 309, .rx = 0, .ry = show::kRoughQuarterTurn, .rz = 0});
     tk.DrawMesh(slots::kCarMesh);
   }
 
   // Greetings wheel in front of a fixed camera.
   if (scene4::WheelDrawn(t)) {
     tk.UseAdditiveBlend();
-    tk.SetFreeCamera(5.715603828430176f, -19.750944137573242f, -2.3163859844207764f, -0.4242059886455536f,
-                     -0.045788999646902084f, 0);
+    tk.SetFreeCamera({.x = 5.715603828430176f, .y = -19.750944137573242f, .z = -2.3163859844207764f,
+                      .ax = -0.4242059886455536f, .ay = -0.045788999646902084f, .az = 0});
     ctx.state.cameraPosition = tk.ApplyFreeCamera();
     const scene4::WheelAngles angles = scene4::WheelAnglesAt(t);
     for (int i = 0; i < scene4::kWheelPlaces; ++i) {
@@ -109,18 +109,19 @@ void DrawScene4(SceneContext& ctx, int32_t start) {
       char buffer[256] = {};
       std::strncpy(buffer, ctx.assets.Text(i), sizeof(buffer) - 1);
       const scene4::TextPlacement p = scene4::WheelText(i, angles);
-      tk.Draw3DText(p.x, p.y, p.z, p.rx, p.ry, p.rz, buffer);
+      tk.Draw3DText({.x = p.x, .y = p.y, .z = p.z, .rx = p.rx, .ry = p.ry, .rz = p.rz, .text = buffer});
     }
   }
 
   tk.UseAlphaBlend();
   tk.SetDepthTest(false);
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
 
   // The picture over the view: stretched far past the screen, then a small plate below the centre.
   const float v = scene4::PictureSize(t);
-  tk.DrawQuadXY(slots::kZorb1Picture, 0, -30, 100, TuningTilt(ctx.state.tuning), 0, 0, 1, 10.0f * v + 0.05f,
-                15.0f * v + 0.23f, 1, 1, 1);
+  tk.DrawQuadXY({.slot = slots::kZorb1Picture, .x = 0, .y = -30, .z = 100, .rx = TuningTilt(ctx.state.tuning), .ry = 0,
+                 .rz = 0, .alpha = 1, .scaleY = 10.0f * v + 0.05f, .scaleX = 15.0f * v + 0.23f, .r = 1, .g = 1,
+                 .b = 1});
 
   tk.DisableFog();
 }

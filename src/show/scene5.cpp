@@ -71,7 +71,7 @@ void DrawScene5(SceneContext& ctx, int32_t start) {
   tk.ClearFrame(0);
 
   const scene5::View view = scene5::ViewAt(t);
-  tk.SetViewMatrix(view.x, view.y, view.z, view.rx, view.ry, view.rz);
+  tk.SetViewMatrix({.x = view.x, .y = view.y, .z = view.z, .rx = view.rx, .ry = view.ry, .rz = view.rz});
 
   const float d = scene5::Brightness(t);
   tk.SetMaterialColor(d, d, d);
@@ -79,51 +79,59 @@ void DrawScene5(SceneContext& ctx, int32_t start) {
   tk.UseOpaque();
 
   // Town section.
-  tk.SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   tk.DrawMeshSubset(slots::kTownMesh, scene5::kTownSection);
 
   // Grass floor, ten repeats across, scrolling along v.
   tk.SetTextureTransform(0, 0.005f * tf, 10);
-  tk.DrawQuad(slots::kGrass, 0, -500, 0, show::kRoughQuarterTurn, 0, 0, 1, 20, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kGrass, .x = 0, .y = -500, .z = 0, .rx = show::kRoughQuarterTurn, .ry = 0, .rz = 0,
+               .alpha = 1, .scale = 20, .r = 1, .g = 1, .b = 1});
   tk.SetTextureTransform(0, 0, 1);
 
   // The two aircraft; each propeller turns both ways about a hub 17 units below the model's origin.
   const float e = -0.001f * tf;
   const float h = 0.001f * tf;
   tk.UseOpaque();
-  tk.SetWorldMatrix(-50, -100, -50, 0, show::kRoughHalfTurn, 0);
+  tk.SetWorldMatrix({.x = -50, .y = -100, .z = -50, .rx = 0, .ry = show::kRoughHalfTurn, .rz = 0});
   tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kAircraftBody);
   tk.UseAlphaBlend();
-  tk.SetWorldMatrix(17.0f * show::Sin(e) - 50.0f, 17.0f * show::Cos(e) - 117.0f, -50, 0, show::kRoughHalfTurn, e);
+  tk.SetWorldMatrix({.x = 17.0f * show::Sin(e) - 50.0f, .y = 17.0f * show::Cos(e) - 117.0f, .z = -50, .rx = 0,
+                     .ry = show::kRoughHalfTurn, .rz = e});
   tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
-  tk.SetWorldMatrix(17.0f * show::Sin(h) - 50.0f, 17.0f * show::Cos(h) - 117.0f, -50, 0, show::kRoughHalfTurn, h);
+  tk.SetWorldMatrix({.x = 17.0f * show::Sin(h) - 50.0f, .y = 17.0f * show::Cos(h) - 117.0f, .z = -50, .rx = 0,
+                     .ry = show::kRoughHalfTurn, .rz = h});
   tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
 
   tk.UseOpaque();
-  tk.SetWorldMatrix(50, 100, 100, 0, show::kRoughHalfTurn, 0);
+  tk.SetWorldMatrix({.x = 50, .y = 100, .z = 100, .rx = 0, .ry = show::kRoughHalfTurn, .rz = 0});
   tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kAircraftBody);
   tk.UseAlphaBlend();
-  tk.SetWorldMatrix(17.0f * show::Sin(e) + 50.0f, 17.0f * show::Cos(e) + 83.0f, 100, 0, show::kRoughHalfTurn, e);
+  tk.SetWorldMatrix({.x = 17.0f * show::Sin(e) + 50.0f, .y = 17.0f * show::Cos(e) + 83.0f, .z = 100, .rx = 0,
+                     .ry = show::kRoughHalfTurn, .rz = e});
   tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
-  tk.SetWorldMatrix(17.0f * show::Sin(h) + 50.0f, 17.0f * show::Cos(h) + 83.0f, 100, 0, show::kRoughHalfTurn, h);
+  tk.SetWorldMatrix({.x = 17.0f * show::Sin(h) + 50.0f, .y = 17.0f * show::Cos(h) + 83.0f, .z = 100, .rx = 0,
+                     .ry = show::kRoughHalfTurn, .rz = h});
   tk.DrawMeshSubset(slots::kAircraftMesh, scene5::kPropeller);
 
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
 
   bool flashDrawn = false;
   const float w = scene5::FlashLevel(t, &flashDrawn);
   if (flashDrawn) {
     tk.UseAdditiveBlend();
-    tk.DrawQuad(slots::kWhite, 0, 0, 10, 0, 0, 0, 1, 0.25f, w, w, w);
+    tk.DrawQuad({.slot = slots::kWhite, .x = 0, .y = 0, .z = 10, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 0.25f,
+                 .r = w, .g = w, .b = w});
   }
 
   bool inverted = false;
   const int32_t c = scene5::InversionLevel(t, &inverted);
-  if (inverted) tk.InvertScreenRect(0, 0, 800, 600, 255, c, c, c);
+  if (inverted) {
+    tk.InvertScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = c, .g = c, .b = c});
+  }
 
   bool fading = false;
   const int32_t a = scene5::FadeAlpha(t, &fading);
-  if (fading) tk.DrawScreenRect(0, 0, 800, 600, a, 0, 0, 0);
+  if (fading) tk.DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = a, .r = 0, .g = 0, .b = 0});
 
   tk.DisableFog();
 }

@@ -88,12 +88,12 @@ void DrawScene6(SceneContext& ctx, int32_t start) {
   tk.UseLinearFiltering();
   // The first two seconds draw over Scene 5's fade without clearing it.
   if (t >= 2000) tk.ClearFrame(0.0f);
-  tk.SetViewMatrix(0, 0, ViewDepth(t), 0, 0, roll);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = ViewDepth(t), .rx = 0, .ry = 0, .rz = roll});
   tk.SetMaterialColor(1, 1, 1);
   tk.UseOpaque();
 
   // Reflected copy, upside down below the upright one.
-  tk.SetWorldMatrix(15, -103, zc, 0, yaw, kUpsideDown);
+  tk.SetWorldMatrix({.x = 15, .y = -103, .z = zc, .rx = 0, .ry = yaw, .rz = kUpsideDown});
   DrawScrolledModel(tk, scroll);
 
   // Green glow row: 13 glows on 8 places 100 apart, wrapping every 800 ms.
@@ -101,11 +101,12 @@ void DrawScene6(SceneContext& ctx, int32_t start) {
   const float green = GlowGreen(t);
   const float spin = 0.05f * static_cast<float>(t) * show::kRadiansPerDegree;
   for (int n = 0; n <= 12; ++n) {
-    tk.DrawQuad(slots::kFlake, static_cast<float>(GlowX(t, n)), 100, 400, 0.6f, 0, spin, 1, 2, 0, green, 0);
+    tk.DrawQuad({.slot = slots::kFlake, .x = static_cast<float>(GlowX(t, n)), .y = 100, .z = 400, .rx = 0.6f, .ry = 0,
+                 .rz = spin, .alpha = 1, .scale = 2, .r = 0, .g = green, .b = 0});
   }
 
   tk.UseOpaque();
-  tk.SetWorldMatrix(15, 20, zc, 0, yaw, 0);
+  tk.SetWorldMatrix({.x = 15, .y = 20, .z = zc, .rx = 0, .ry = yaw, .rz = 0});
   DrawScrolledModel(tk, scroll);
 
   tk.UseAdditiveBlend();
@@ -113,16 +114,19 @@ void DrawScene6(SceneContext& ctx, int32_t start) {
   // screen's vertical centre line whatever the view's roll.
   if (t >= 3000) {
     const float r = ScanHeight(t);
-    tk.DrawQuad(slots::kScan, r * sinRoll, r * cosRoll, 10, 0, 0, -roll, 1, 0.04f, 0.1f, 0.2f, 0.1f);
+    tk.DrawQuad({.slot = slots::kScan, .x = r * sinRoll, .y = r * cosRoll, .z = 10, .rx = 0, .ry = 0, .rz = -roll,
+                 .alpha = 1, .scale = 0.04f, .r = 0.1f, .g = 0.2f, .b = 0.1f});
   }
   const float s = static_cast<float>(TextStripS(t));
   const float strips[3] = {11.0f - 0.025f * s, -0.025f * s, 22.0f - 0.025f * s};
   for (int q = 0; q < TextStripCount(t); ++q) {
     const float w = strips[q];
-    tk.DrawQuad(slots::kTextColumn, w * sinRoll, w * cosRoll, 10, 0, 0, -roll, 1, 0.022f, 0.1f, 0.2f, 0.1f);
+    tk.DrawQuad({.slot = slots::kTextColumn, .x = w * sinRoll, .y = w * cosRoll, .z = 10, .rx = 0, .ry = 0, .rz = -roll,
+                 .alpha = 1, .scale = 0.022f, .r = 0.1f, .g = 0.2f, .b = 0.1f});
   }
 
   tk.UseAdditiveBlend();
   const NoiseJitter jitter = DrawNoiseJitter();
-  tk.DrawQuad(slots::kNoise, jitter.x, jitter.y, 10, 0, 0, 0, 1, 0.04f, 0, 0.05f, 0);
+  tk.DrawQuad({.slot = slots::kNoise, .x = jitter.x, .y = jitter.y, .z = 10, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+               .scale = 0.04f, .r = 0, .g = 0.05f, .b = 0});
 }

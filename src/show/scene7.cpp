@@ -62,10 +62,10 @@ namespace {
 // The ring placement uses spacing 26 and a quarter turn of 1.5707964; the segment placement spacing 27
 // and 1.57. Both as the tunnel was authored.
 void PlaceRing(Toolkit& tk, int32_t t, int i) {
-  tk.SetWorldMatrix(0, 0, scene7::RingDepth(t, i), 1.5707964f, 0, 0);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = scene7::RingDepth(t, i), .rx = 1.5707964f, .ry = 0, .rz = 0});
 }
 void PlaceSegment(Toolkit& tk, int32_t t, int i) {
-  tk.SetWorldMatrix(0, 0, scene7::SegmentDepth(t, i), 1.57f, 0, 0);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = scene7::SegmentDepth(t, i), .rx = 1.57f, .ry = 0, .rz = 0});
 }
 
 // Pass A: rings and structure of every window position, and the opaque segment of each kind 0..2.
@@ -126,12 +126,14 @@ void DrawScene7(SceneContext& ctx, int32_t start) {
   const float light = LightLevel(t);
   tk.SetMaterialColor(light, light, light);
   tk.SetShading(gpu::SHADE_PHONG);
-  const m3d::Mat4 view = tk.SetCameraPose(camX, camY, 0, pitch, yaw, b);
+  const m3d::Mat4 view = tk.SetCameraPose({.x = camX, .y = camY, .z = 0, .rxDeg = pitch, .ryDeg = yaw, .rzDeg = b});
 
   // End walls, with the blending and depth states the timeline's overlay left (alpha blend, no depth
   // test); 3.14 rather than pi as authored.
-  tk.DrawQuad(slots::kWhite, 0, 0, -1000, 0, 0, 0, 1, 10, 1, 1, 1);
-  tk.DrawQuad(slots::kWhite, 0, 0, 1000, 0, 3.14f, 0, 1, 10, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kWhite, .x = 0, .y = 0, .z = -1000, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 10,
+               .r = 1, .g = 1, .b = 1});
+  tk.DrawQuad({.slot = slots::kWhite, .x = 0, .y = 0, .z = 1000, .rx = 0, .ry = 3.14f, .rz = 0, .alpha = 1, .scale = 10,
+               .r = 1, .g = 1, .b = 1});
 
   tk.UseOpaque();
   tk.SetDoubleSided(true);
@@ -150,21 +152,24 @@ void DrawScene7(SceneContext& ctx, int32_t start) {
   const float vx = view.m[3][0];
   const float vy = view.m[3][1];
   const float vz = view.m[3][2];
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   const float e = -yaw * show::kRadiansPerDegree;
   const float f = (90.0f - pitch) * show::kRadiansPerDegree;
   tk.SetTextureTransform(vx * -0.1f, vz * 0.01f, 2);
-  tk.DrawQuad(slots::kGrid, 0, -0.6f, 2, f, e, 0, 1, 0.003f, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kGrid, .x = 0, .y = -0.6f, .z = 2, .rx = f, .ry = e, .rz = 0, .alpha = 1, .scale = 0.003f,
+               .r = 1, .g = 1, .b = 1});
   tk.SetTextureTransform(vx * -0.1f, vz * -0.01f, 2);
-  tk.DrawQuad(slots::kGrid, 0, 0.6f, 2, f, e, 0, 1, 0.003f, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kGrid, .x = 0, .y = 0.6f, .z = 2, .rx = f, .ry = e, .rz = 0, .alpha = 1, .scale = 0.003f,
+               .r = 1, .g = 1, .b = 1});
   tk.SetTextureTransform(0, vy * 0.1f, 2);
-  tk.DrawQuad(slots::kGraduation, 1.1f, 0, 2, 0, 0, 0, 1, 0.003f, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kGraduation, .x = 1.1f, .y = 0, .z = 2, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+               .scale = 0.003f, .r = 1, .g = 1, .b = 1});
   tk.DisableTextureTransform();
 
   // Inset monitor: the same tunnel in wireframe, additive, without fog.
   tk.SetViewport(5, 400, 180, 135);
   tk.SetWireframe(true);
-  tk.SetCameraPose(camX, camY, 0, pitch, yaw, b);
+  tk.SetCameraPose({.x = camX, .y = camY, .z = 0, .rxDeg = pitch, .ryDeg = yaw, .rzDeg = b});
   tk.SetDoubleSided(true);
   DrawStructure(tk, t);
   tk.UseAdditiveBlend();
@@ -177,10 +182,11 @@ void DrawScene7(SceneContext& ctx, int32_t start) {
   tk.SetViewport(0, 0, 800, 600);
   tk.UseAlphaBlend();
   tk.SetDepthTest(false);
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
 
   const float s = 0.08f * PictureScale(t);
-  tk.DrawQuadXY(slots::kFirstHead, 0, 0, 100, TuningTilt(ctx.state.tuning), 0, 0, 1, s, s, 1, 1, 1);
+  tk.DrawQuadXY({.slot = slots::kFirstHead, .x = 0, .y = 0, .z = 100, .rx = TuningTilt(ctx.state.tuning), .ry = 0,
+                 .rz = 0, .alpha = 1, .scaleY = s, .scaleX = s, .r = 1, .g = 1, .b = 1});
 
   if (const std::optional<int> alpha = FadeAlpha(t)) tk.DrawScreenQuad(*alpha, 0, 0, 0);
 }

@@ -66,7 +66,7 @@ void DrawScene8(SceneContext& ctx, int32_t start) {
   ctx.state.cameraPosition = tk.PlayCameraPath(ctx.cameraPath, static_cast<float>(t + kPathOffset));
 
   tk.SetDoubleSided(true);
-  tk.SetWorldMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetWorldMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   tk.DrawMesh(slots::kTownMesh);
 
   // Rain: dim, unfogged, blended with (1 - source alpha, one); depth test and writes stay on so the town
@@ -76,15 +76,16 @@ void DrawScene8(SceneContext& ctx, int32_t start) {
   tk.UseBlend(gpu::BLEND_INVSRCALPHA, gpu::BLEND_ONE);
   ctx.state.rain.UpdateParticles(tk, kRainFirst, kRainCount, static_cast<float>(ctx.showTimeMs));
 
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   tk.UseAdditiveBlend();
   tk.SetTextureTransform(0, static_cast<float>(t + 5500) * 0.0001f, 1);
 
   if (const std::optional<float> k = TitleBrightness(t)) {
     for (int i = 1; i <= 5; ++i) {
       const float fi = static_cast<float>(i);
-      tk.DrawQuad(slots::kNickName, 0, -4.0f * fi, 100.0f - 0.1f * fi, 0, 0, 0, kEchoes[static_cast<size_t>(i - 1)],
-                  0.05f * fi + 0.025f, *k, *k, *k);
+      tk.DrawQuad({.slot = slots::kNickName, .x = 0, .y = -4.0f * fi, .z = 100.0f - 0.1f * fi, .rx = 0, .ry = 0,
+                   .rz = 0, .alpha = kEchoes[static_cast<size_t>(i - 1)], .scale = 0.05f * fi + 0.025f, .r = *k,
+                   .g = *k, .b = *k});
     }
   }
 }

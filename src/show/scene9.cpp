@@ -77,8 +77,9 @@ void DrawScene9(SceneContext& ctx, int32_t start) {
   tk.SetMaterialColor(1, 1, 1);
   tk.UseAdditiveBlend();
   tk.SetTextureTransform(0, 0, 1);
-  tk.SetViewMatrix(0, 0, 300, 0, 0, 0);
-  tk.DrawQuad(slots::kElectro, 0, 0, 0, 1, 0, time * 0.0005f, 0.1f, 1, 1, 1, 1);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 300, .rx = 0, .ry = 0, .rz = 0});
+  tk.DrawQuad({.slot = slots::kElectro, .x = 0, .y = 0, .z = 0, .rx = 1, .ry = 0, .rz = time * 0.0005f, .alpha = 0.1f,
+               .scale = 1, .r = 1, .g = 1, .b = 1});
 
   tk.UseOpaque();
   tk.SetDoubleSided(true);
@@ -86,7 +87,8 @@ void DrawScene9(SceneContext& ctx, int32_t start) {
   for (int m = 0; m < kSide; ++m) {
     for (int c = 0; c < kSide; ++c) {
       const Pose pose = CellPose(t, m, c);
-      tk.SetWorldInversePose(pose.x, pose.y, pose.z, pose.pitch, pose.yaw, pose.roll);
+      tk.SetWorldInversePose({.x = pose.x, .y = pose.y, .z = pose.z, .rxDeg = pose.pitch, .ryDeg = pose.yaw,
+                              .rzDeg = pose.roll});
       // Each cube shows its own tenth of the texture in each direction.
       tk.SetTextureTransform(0.1f * static_cast<float>(m), 0.1f * static_cast<float>(c), 0.1f);
       tk.DrawMeshSubset(slots::kCubesMesh, 0);
@@ -95,15 +97,21 @@ void DrawScene9(SceneContext& ctx, int32_t start) {
 
   tk.UseAdditiveBlend();
   tk.SetTextureTransform(0, 0, 1);
-  tk.SetViewMatrix(0, 0, 300, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 300, .rx = 0, .ry = 0, .rz = 0});
   const NoiseJitter jitter = DrawNoiseJitter();
-  tk.DrawQuad(slots::kNoise, jitter.x, jitter.y, 1, 0, 0, 0, 0.05f, 1, 1, 1, 1);
+  tk.DrawQuad({.slot = slots::kNoise, .x = jitter.x, .y = jitter.y, .z = 1, .rx = 0, .ry = 0, .rz = 0, .alpha = 0.05f,
+               .scale = 1, .r = 1, .g = 1, .b = 1});
 
   tk.UseAlphaBlend();
   tk.SetDepthTest(false);
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
-  tk.DrawQuadXY(slots::kSecondHead, 33, -20, 100, TuningTilt(ctx.state.tuning), 0, 0, 1, 0.1f, 0.1f, 1, 1, 1);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
+  tk.DrawQuadXY({.slot = slots::kSecondHead, .x = 33, .y = -20, .z = 100, .rx = TuningTilt(ctx.state.tuning), .ry = 0,
+                 .rz = 0, .alpha = 1, .scaleY = 0.1f, .scaleX = 0.1f, .r = 1, .g = 1, .b = 1});
 
-  if (const std::optional<int> alpha = FadeInAlpha(t)) tk.DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
-  if (const std::optional<int> alpha = FadeOutAlpha(t)) tk.DrawScreenRect(0, 0, 800, 600, *alpha, 0, 0, 0);
+  if (const std::optional<int> alpha = FadeInAlpha(t)) {
+    tk.DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = *alpha, .r = 0, .g = 0, .b = 0});
+  }
+  if (const std::optional<int> alpha = FadeOutAlpha(t)) {
+    tk.DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = *alpha, .r = 0, .g = 0, .b = 0});
+  }
 }

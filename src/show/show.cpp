@@ -57,11 +57,14 @@ bool Show::RenderShow(int32_t showTimeMs) {
   // What the next frame's scenes and the overlay expect to find.
   tk.UseAlphaBlend();
   tk.SetDepthTest(false);
-  tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   tk.DisableTextureTransform();
 
   bool overlayDrawn = false;
   const float s = timeline::OverlayScale(showTimeMs, &overlayDrawn);
-  if (overlayDrawn) tk.DrawQuadXY(slots::kLetterbox, 0, 0, 100, TuningTilt(state_.tuning), 0, 0, 1.0f, s, s, 1, 1, 1);
+  if (overlayDrawn) {
+    tk.DrawQuadXY({.slot = slots::kLetterbox, .x = 0, .y = 0, .z = 100, .rx = TuningTilt(state_.tuning), .ry = 0,
+                   .rz = 0, .alpha = 1.0f, .scaleY = s, .scaleX = s, .r = 1, .g = 1, .b = 1});
+  }
   return ended;
 }

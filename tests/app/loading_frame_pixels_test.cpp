@@ -33,7 +33,7 @@ TEST(LoadingFramePixels, ThePictureFillsTheFrameAndTheLettersLieUpperRight) {
   DemoApp& app = gl.App();
   app.InitDevice();
   app.CreateDeviceObjects();
-  app.Tools().SetViewMatrix(0, 0, 0, 0, 0, 0);
+  app.Tools().SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   app.Assets().LoadTexture(90, "Data\\GFX2D\\loading.jpg");
   ASSERT_TRUE(app.Assets().MissingFiles().empty());
   m3d::SharedRandom().SetState(1);  // the second letter then lands near (788, 127)

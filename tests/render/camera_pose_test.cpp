@@ -38,14 +38,15 @@ void ExpectIdentity(const m3d::Mat4& m, float tol) {
 TEST(CameraPose, ViewIsTheInverseOfThePlacementInDegrees) {
   SpiedToolkit t;
   const float k = 0.017453292f;
-  const m3d::Mat4 returned = t.toolkit.SetCameraPose(10, -20, 30, 15, 40, -25);
+  const m3d::Mat4 returned =
+      t.toolkit.SetCameraPose({.x = 10, .y = -20, .z = 30, .rxDeg = 15, .ryDeg = 40, .rzDeg = -25});
   const m3d::Mat4 view = Transform(t.spy, gpu::TS_VIEW);
   EXPECT_TRUE(returned == view) << "the pose returns the view it set";
   ExpectIdentity(m3d::Multiply(Placement(10, -20, 30, 15 * k, 40 * k, -25 * k), view), 1e-4f);
   // The camera's own position lands at the eye.
   ExpectVec(m3d::TransformCoord({10, -20, 30}, view), {0, 0, 0});
 
-  t.toolkit.SetWorldInversePose(10, -20, 30, 15, 40, -25);
+  t.toolkit.SetWorldInversePose({.x = 10, .y = -20, .z = 30, .rxDeg = 15, .ryDeg = 40, .rzDeg = -25});
   EXPECT_TRUE(Transform(t.spy, gpu::TS_WORLD) == view);
 }
 
@@ -71,7 +72,7 @@ TEST(CameraPose, PlaybackTurnsByTheCameraDegreeFactor) {
 
 TEST(CameraPose, FreeCameraUsesRadiansAndGivesItsPosition) {
   SpiedToolkit t;
-  t.toolkit.SetFreeCamera(1, 2, 3, 0.3f, -0.4f, 0.5f);
+  t.toolkit.SetFreeCamera({.x = 1, .y = 2, .z = 3, .ax = 0.3f, .ay = -0.4f, .az = 0.5f});
   EXPECT_TRUE(t.spy.log.empty()) << "storing does not move the camera";
   const Vec3 position = t.toolkit.ApplyFreeCamera();
   ExpectVec(position, {1, 2, 3}, 0);

@@ -22,7 +22,8 @@ TEST(LoadedPicturesPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
   ASSERT_TRUE(gl.assets().MissingFiles().empty());
   gl.toolkit().ClearFrame(0);
   gl.toolkit().UseNoFiltering();
-  gl.toolkit().DrawQuad(5, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);  // lit 2 x 0.5: the picture as it is
+  gl.toolkit().DrawQuad({.slot = 5, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 1,
+                         .r = 0.5f, .g = 0.5f, .b = 0.5f});  // lit 2 x 0.5: the picture as it is
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(200, 150), kRed));
   EXPECT_TRUE(Near(gl.At(600, 150), kGreen));
@@ -39,14 +40,16 @@ TEST(LoadedPicturesPixels, JpegAndTgaWithAlpha) {
   ASSERT_TRUE(gl.assets().MissingFiles().empty());
   gl.toolkit().UseNoFiltering();
   gl.toolkit().ClearFrame(0);
-  gl.toolkit().DrawQuad(6, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);
+  gl.toolkit().DrawQuad({.slot = 6, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 1,
+                         .r = 0.5f, .g = 0.5f, .b = 0.5f});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(400, 300), kOrange));
 
   // Over a blue frame with alpha blending: the picture's own alpha decides the coverage.
-  gl.toolkit().DrawScreenRect(0, 0, 800, 600, 255, 0, 0, 255);
+  gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 0, .g = 0, .b = 255});
   gl.toolkit().UseAlphaBlend();
-  gl.toolkit().DrawQuad(7, 0, 0, 400, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f);
+  gl.toolkit().DrawQuad({.slot = 7, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scale = 1,
+                         .r = 0.5f, .g = 0.5f, .b = 0.5f});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(200, 300), {255, 255, 0}));
   EXPECT_TRUE(Near(gl.At(600, 300), kBlue));
@@ -62,7 +65,7 @@ TEST(LoadedPicturesPixels, MeshSubsetsDrawWithTheirTextures) {
   gl.toolkit().UseOpaque();
   gl.toolkit().UseNoFiltering();
   gl.toolkit().SetMaterialColor(1, 1, 1);  // no normals: lit colour = material ambient x white ambient light
-  gl.toolkit().SetWorldMatrix(0, 0, 300, 0, 0, 0);
+  gl.toolkit().SetWorldMatrix({.x = 0, .y = 0, .z = 300, .rx = 0, .ry = 0, .rz = 0});
   gl.toolkit().DrawMesh(4);
   gl.toolkit().DrawMesh(7);  // empty slot: nothing
   gl.Capture();

@@ -265,7 +265,7 @@ TEST(FontRender, FiftyCharactersPerDraw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     WithFont t;
-    t.toolkit.Draw3DText(0, 0, 10, 0, 0, 0, c.text.c_str());
+    t.toolkit.Draw3DText({.x = 0, .y = 0, .z = 10, .rx = 0, .ry = 0, .rz = 0, .text = c.text.c_str()});
     const auto draws = t.inner->TakeDrawRecords();
     std::vector<uint32_t> got;
     for (const gpu::DrawRecord& d : draws) {
@@ -319,7 +319,7 @@ TEST(FontRender, CallerStatesComeBack) {
 
   for (const char* text : {"Greetings", ""}) {
     SCOPED_TRACE(text);
-    t.toolkit.Draw3DText(1, 2, 3, 0.1f, 0.2f, 0.3f, text);
+    t.toolkit.Draw3DText({.x = 1, .y = 2, .z = 3, .rx = 0.1f, .ry = 0.2f, .rz = 0.3f, .text = text});
     for (const Rs& s : renderStates) {
       uint32_t v = 0;
       t.spy.GetRenderState(s.state, &v);

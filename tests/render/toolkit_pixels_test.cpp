@@ -22,12 +22,14 @@ TEST(ToolkitPixels, QuadAtDepth400FillsTheViewportWithTwiceItsTint) {
   gl.toolkit().ClearFrame(0);
   gl.toolkit().UseOpaque();
   // Lit colour = emissive + ambient x white ambient light = 2 x alpha x rgb: 2 x 0.25 = 0.5.
-  gl.toolkit().DrawQuad(kWhiteSlot, 0, 0, 400, 0, 0, 0, 1, 1, 0.25f, 0.25f, 0.25f);
+  gl.toolkit().DrawQuad({.slot = kWhiteSlot, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+                         .scale = 1, .r = 0.25f, .g = 0.25f, .b = 0.25f});
   gl.Capture();
   for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 300}})
     EXPECT_TRUE(Near(gl.At(x, y), {128, 128, 128})) << x << "," << y;
   // Saturated at 1 per channel.
-  gl.toolkit().DrawQuad(kWhiteSlot, 0, 0, 400, 0, 0, 0, 1, 1, 0.75f, 0.5f, 0.1f);
+  gl.toolkit().DrawQuad({.slot = kWhiteSlot, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+                         .scale = 1, .r = 0.75f, .g = 0.5f, .b = 0.1f});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(400, 300), {255, 255, 51}));
 }
@@ -38,7 +40,8 @@ TEST(ToolkitPixels, HalfScaleQuadAtDepth250ReachesPoint866OfTheWay) {
   ASSERT_TRUE(gl.Open(&why)) << why;
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
-  gl.toolkit().DrawQuad(kWhiteSlot, 0, 0, 250, 0, 0, 0, 1, 0.5f, 1, 1, 1);
+  gl.toolkit().DrawQuad({.slot = kWhiteSlot, .x = 0, .y = 0, .z = 250, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+                         .scale = 0.5f, .r = 1, .g = 1, .b = 1});
   gl.Capture();
   // Edges at +-125 units: 0.866 of the way to the frame's edge, horizontally (53.6 .. 746.4 pixels) and
   // vertically (40.2 .. 559.8 pixels) alike.
@@ -59,7 +62,7 @@ TEST(ToolkitPixels, ClearFrameFadesClearsOrLeaves) {
   ASSERT_TRUE(gl.Open(&why)) << why;
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
-  gl.toolkit().DrawScreenRect(0, 0, 800, 600, 255, 200, 100, 40);
+  gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 200, .g = 100, .b = 40});
   gl.toolkit().ClearFrame(0.65f);  // keeps min(1, 2 x 0.65^2) = 84.5 %
   gl.Capture();
   for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {400, 300}})
@@ -76,8 +79,9 @@ TEST(ToolkitPixels, ScreenRectanglesAndInversion) {
   GlToolkit gl;
   std::string why;
   ASSERT_TRUE(gl.Open(&why)) << why;
-  gl.toolkit().DrawScreenRect(0, 0, 800, 600, 255, 255, 255, 255);
-  gl.toolkit().DrawScreenRect(0, 0, 400, 600, 255, 0, 0, 0);
+  gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 255, .g = 255,
+                               .b = 255});
+  gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 400, .height = 600, .alpha = 255, .r = 0, .g = 0, .b = 0});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(0, 0), {0, 0, 0}, 0));
   EXPECT_TRUE(Near(gl.At(399, 599), {0, 0, 0}, 0));  // exactly the pixels it names
@@ -90,11 +94,12 @@ TEST(ToolkitPixels, ScreenRectanglesAndInversion) {
   EXPECT_TRUE(Near(gl.At(600, 300), {255, 255, 255}, 0));
 
   // White inverts (alpha plays no part), black leaves the frame as it is.
-  gl.toolkit().InvertScreenRect(0, 0, 800, 600, 0, 255, 255, 255);
+  gl.toolkit().InvertScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 0, .r = 255, .g = 255,
+                                 .b = 255});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(200, 300), {127, 127, 127}, 2));
   EXPECT_TRUE(Near(gl.At(600, 300), {0, 0, 0}, 0));
-  gl.toolkit().InvertScreenRect(0, 0, 800, 600, 255, 0, 0, 0);
+  gl.toolkit().InvertScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 0, .g = 0, .b = 0});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(200, 300), {127, 127, 127}, 2));
   EXPECT_TRUE(Near(gl.At(600, 300), {0, 0, 0}, 0));
@@ -107,12 +112,15 @@ TEST(ToolkitPixels, ClockwiseCullingHidesTheFrontOfTheSquareAndTheScreenQuad) {
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
   gl.toolkit().SetDoubleSided(false);
-  gl.toolkit().DrawQuad(kWhiteSlot, 0, 0, 400, 0, 0, 0, 1, 1, 1, 1, 1);
-  gl.toolkit().DrawScreenRect(0, 0, 800, 600, 255, 255, 255, 255);
+  gl.toolkit().DrawQuad({.slot = kWhiteSlot, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
+                         .scale = 1, .r = 1, .g = 1, .b = 1});
+  gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 255, .g = 255,
+                               .b = 255});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(400, 300), {0, 0, 0}, 0));
   // Seen from behind it shows.
-  gl.toolkit().DrawQuad(kWhiteSlot, 0, 0, 400, 0, 3.1415927f, 0, 1, 1, 1, 1, 1);
+  gl.toolkit().DrawQuad({.slot = kWhiteSlot, .x = 0, .y = 0, .z = 400, .rx = 0, .ry = 3.1415927f, .rz = 0, .alpha = 1,
+                         .scale = 1, .r = 1, .g = 1, .b = 1});
   gl.Capture();
   EXPECT_TRUE(Near(gl.At(400, 300), {255, 255, 255}));
 }
@@ -123,7 +131,7 @@ TEST(ToolkitPixels, RenderedLetterZShowsItsStrokes) {
   ASSERT_TRUE(gl.Open(&why)) << why;
   gl.toolkit().ClearFrame(0);
   gl.toolkit().SetMaterialColor(1, 1, 1);
-  gl.toolkit().Draw3DText(0, 0, 5, 0, 0, 0, "Z");
+  gl.toolkit().Draw3DText({.x = 0, .y = 0, .z = 5, .rx = 0, .ry = 0, .rz = 0, .text = "Z"});
   gl.Capture();
 
   int left = 800, right = -1, top = 600, bottom = -1;

@@ -48,7 +48,11 @@ TEST(ToolkitPresets, EachSetsExactlyItsStatesInOrder) {
       {"SetFog", [](Toolkit& a) { a.SetFog(0xFFFF0000u, 0.5f, 100.0f); },
        {Rs(28, 1), Rs(34, 0xFFFF0000u), Rs(35, 3), Rs(140, 3), Rs(48, 1), Rs(36, Bits(0.5f)), Rs(37, Bits(100.0f))}},
       {"SetMaterialColor", [](Toolkit& a) { a.SetMaterialColor(1, 0, 0); }, {"Material"}},
-      {"SetLight", [](Toolkit& a) { a.SetLight(1, 0, 0, 0, 100, 0.5f, 0.5f, 0.2f, 0.01f); },
+      {"SetLight",
+       [](Toolkit& a) {
+         a.SetLight({.index = 1, .x = 0, .y = 0, .z = 0, .range = 100, .r = 0.5f, .g = 0.5f, .b = 0.2f,
+                     .attenuation = 0.01f});
+       },
        {"Light 1", "LightEnable 1=1"}},
       {"SetViewport", [](Toolkit& a) { a.SetViewport(5, 400, 180, 135); }, {"Viewport"}},
       {"SetTextureTransform", [](Toolkit& a) { a.SetTextureTransform(0.5f, 0, 1); }, {"Transform 16", Tss0(24, 2)}},
@@ -107,7 +111,8 @@ TEST(ToolkitPresets, MaterialLightAndViewportRecords) {
   EXPECT_EQ(m.Emissive, (gpu::ColorValue{0, 0, 0, 0}));
   EXPECT_EQ(m.Power, 0.0f);
 
-  t.toolkit.SetLight(1, 3, 4, 5, 100, 0.5f, 0.5f, 0.2f, 0.01f);
+  t.toolkit.SetLight({.index = 1, .x = 3, .y = 4, .z = 5, .range = 100, .r = 0.5f, .g = 0.5f, .b = 0.2f,
+                      .attenuation = 0.01f});
   gpu::Light l;
   t.spy.GetLight(1, &l);
   bool on = false;

@@ -87,7 +87,8 @@ TEST(ToolkitQuads, DrawQuadCallsAndPutsBackTheMaterialLastSet) {
   t.inner->TakeDrawRecords();
   t.spy.log.clear();
 
-  t.toolkit.DrawQuad(16, 1, 2, 3, 0, 0, 0, 0.5f, 2.0f, 1.0f, 0.5f, 0.25f);
+  t.toolkit.DrawQuad({.slot = 16, .x = 1, .y = 2, .z = 3, .rx = 0, .ry = 0, .rz = 0, .alpha = 0.5f, .scale = 2.0f,
+                      .r = 1.0f, .g = 0.5f, .b = 0.25f});
   EXPECT_EQ(t.spy.log, (std::vector<std::string>{"Material", "Transform 256", "Texture 0 none", "Stream 0 stride 24",
                                                  "VertexShader 0x142", "Draw 4 0 2", "Material"}));
   gpu::Material after;
@@ -112,7 +113,8 @@ TEST(ToolkitQuads, DrawQuadCallsAndPutsBackTheMaterialLastSet) {
 
 TEST(ToolkitQuads, DrawQuadXYTakesTheVerticalScaleFirst) {
   Ready t;
-  t.toolkit.DrawQuadXY(3, 0, 0, 100, 0, 0, 0, 1, 0.1f, 1.0f, 1, 1, 1);
+  t.toolkit.DrawQuadXY({.slot = 3, .x = 0, .y = 0, .z = 100, .rx = 0, .ry = 0, .rz = 0, .alpha = 1, .scaleY = 0.1f,
+                        .scaleX = 1.0f, .r = 1, .g = 1, .b = 1});
   m3d::Mat4 world;
   t.spy.GetTransform(gpu::TS_WORLD, &world);
   const m3d::Vec3 corner = m3d::TransformCoord({250, 250, 0}, world);
@@ -171,9 +173,15 @@ TEST(ToolkitQuads, ScreenOperationsWriteCornersColoursAndDepthState) {
   } cases[] = {
       {"DrawScreenQuad keeps the corners", [](Toolkit& a) { a.DrawScreenQuad(0x180, 1, 2, 3); },
        {{0, 600}, {0, 0}, {800, 600}, {800, 0}}, 0x80010203u, gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA, 1},
-      {"DrawScreenRect", [](Toolkit& a) { a.DrawScreenRect(10, 20, 300, 40, 255, 0x1FF, 0, 0x7F); },
+      {"DrawScreenRect",
+       [](Toolkit& a) {
+         a.DrawScreenRect({.x = 10, .y = 20, .width = 300, .height = 40, .alpha = 255, .r = 0x1FF, .g = 0, .b = 0x7F});
+       },
        {{10, 60}, {10, 20}, {310, 60}, {310, 20}}, 0xFFFF007Fu, gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA, 0},
-      {"InvertScreenRect", [](Toolkit& a) { a.InvertScreenRect(-5, 0, 100, 600, 0, 255, 255, 255); },
+      {"InvertScreenRect",
+       [](Toolkit& a) {
+         a.InvertScreenRect({.x = -5, .y = 0, .width = 100, .height = 600, .alpha = 0, .r = 255, .g = 255, .b = 255});
+       },
        {{-5, 600}, {-5, 0}, {95, 600}, {95, 0}}, 0x00FFFFFFu, gpu::BLEND_INVDESTCOLOR, gpu::BLEND_INVSRCCOLOR, 0},
   };
   for (const Case& c : cases) {
@@ -205,7 +213,7 @@ TEST(ToolkitQuads, ScreenOperationsWriteCornersColoursAndDepthState) {
 
 TEST(ToolkitQuads, ScreenQuadReusesTheLastRectangle) {
   Ready t;
-  t.toolkit.DrawScreenRect(0, 0, 400, 600, 255, 0, 0, 0);
+  t.toolkit.DrawScreenRect({.x = 0, .y = 0, .width = 400, .height = 600, .alpha = 255, .r = 0, .g = 0, .b = 0});
   t.toolkit.DrawScreenQuad(128, 255, 255, 255);
   ScreenVertex v[4];
   ReadBuffer(t.toolkit.ScreenQuadBuffer(), v);

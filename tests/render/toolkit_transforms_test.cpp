@@ -46,9 +46,10 @@ TEST(ToolkitTransforms, PlacementsMoveKnownPoints) {
     SCOPED_TRACE(c.what);
     SpiedToolkit t;
     if (c.scaled)
-      t.toolkit.SetWorldMatrixScaled(c.x, c.y, c.z, c.rx, c.ry, c.rz, c.sx, c.sy, c.sz);
+      t.toolkit.SetWorldMatrixScaled({.x = c.x, .y = c.y, .z = c.z, .rx = c.rx, .ry = c.ry, .rz = c.rz, .sx = c.sx,
+                                      .sy = c.sy, .sz = c.sz});
     else
-      t.toolkit.SetWorldMatrix(c.x, c.y, c.z, c.rx, c.ry, c.rz);
+      t.toolkit.SetWorldMatrix({.x = c.x, .y = c.y, .z = c.z, .rx = c.rx, .ry = c.ry, .rz = c.rz});
     const m3d::Vec3 got = Apply(t.spy, gpu::TS_WORLD, c.in);
     EXPECT_NEAR(got.x, c.out.x, 1e-4f);
     EXPECT_NEAR(got.y, c.out.y, 1e-4f);
@@ -59,13 +60,13 @@ TEST(ToolkitTransforms, PlacementsMoveKnownPoints) {
 
 TEST(ToolkitTransforms, ViewIsThePlacementItselfAndOnlyTheView) {
   SpiedToolkit t;
-  t.toolkit.SetWorldMatrix(7, 8, 9, 0, 0, 0);
-  t.toolkit.SetViewMatrix(0, 0, 100, 0, 0, 0);
+  t.toolkit.SetWorldMatrix({.x = 7, .y = 8, .z = 9, .rx = 0, .ry = 0, .rz = 0});
+  t.toolkit.SetViewMatrix({.x = 0, .y = 0, .z = 100, .rx = 0, .ry = 0, .rz = 0});
   const m3d::Vec3 origin = Apply(t.spy, gpu::TS_VIEW, {0, 0, 0});
   EXPECT_FLOAT_EQ(origin.z, 100.0f);  // the world origin lands 100 units in front of the eye
   EXPECT_FLOAT_EQ(Apply(t.spy, gpu::TS_WORLD, {0, 0, 0}).x, 7.0f);
 
-  t.toolkit.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  t.toolkit.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   m3d::Mat4 view;
   t.spy.GetTransform(gpu::TS_VIEW, &view);
   EXPECT_EQ(view, m3d::Identity());

@@ -30,11 +30,10 @@ class BatchTest : public ::testing::Test {
 };
 
 TEST_F(BatchTest, TriangleAndQuadAreWrittenInOrderAndDrawnInOneCall) {
-  batch.AddBatchTriangle(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  batch.AddBatchTriangle({.x1 = 1, .y1 = 2, .z1 = 3, .x2 = 4, .y2 = 5, .z2 = 6, .x3 = 7, .y3 = 8, .z3 = 9});
   EXPECT_EQ(batch.VertexCount(), 3);
-  const float p1[3] = {10, 11, 12}, p2[3] = {20, 21, 22}, p3[3] = {30, 31, 32}, p4[3] = {40, 41, 42};
-  const float uv1[2] = {0.1f, 0.2f}, uv2[2] = {0.3f, 0.4f}, uv3[2] = {0.5f, 0.6f}, uv4[2] = {0.7f, 0.8f};
-  batch.AddBatchQuad(p1, p2, p3, p4, uv1, uv2, uv3, uv4);
+  batch.AddBatchQuad({.p1 = {10, 11, 12}, .p2 = {20, 21, 22}, .p3 = {30, 31, 32}, .p4 = {40, 41, 42},
+                      .uv1 = {0.1f, 0.2f}, .uv2 = {0.3f, 0.4f}, .uv3 = {0.5f, 0.6f}, .uv4 = {0.7f, 0.8f}});
   EXPECT_EQ(batch.VertexCount(), 9);
   batch.Draw(nullptr);
   EXPECT_EQ(batch.VertexCount(), 0);
@@ -59,7 +58,7 @@ TEST_F(BatchTest, TriangleAndQuadAreWrittenInOrderAndDrawnInOneCall) {
   ExpectVertex(Vertex(8), 10, 11, 12, 0x0FFFFFFF, 0.1f, 0.2f);
 
   // Emptied by the draw: the next append starts again at vertex 0.
-  batch.AddBatchTriangle(-1, -2, -3, -4, -5, -6, -7, -8, -9);
+  batch.AddBatchTriangle({.x1 = -1, .y1 = -2, .z1 = -3, .x2 = -4, .y2 = -5, .z2 = -6, .x3 = -7, .y3 = -8, .z3 = -9});
   batch.Draw(nullptr);
   ExpectVertex(Vertex(0), -1, -2, -3, 0x0FFFFFFF, 0, 0);
   const auto again = Draws();
@@ -69,7 +68,7 @@ TEST_F(BatchTest, TriangleAndQuadAreWrittenInOrderAndDrawnInOneCall) {
 
 TEST_F(BatchTest, DrawBindsTheTexture) {
   gpu::Texture* texture = MakeTexture();
-  batch.AddBatchTriangle(0, 0, 0, 1, 0, 0, 0, 1, 0);
+  batch.AddBatchTriangle({.x1 = 0, .y1 = 0, .z1 = 0, .x2 = 1, .y2 = 0, .z2 = 0, .x3 = 0, .y3 = 1, .z3 = 0});
   batch.Draw(texture);
   const auto draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
@@ -83,13 +82,17 @@ TEST_F(BatchTest, DrawBindsTheTexture) {
 
 TEST_F(BatchTest, AppendsPastTheRoomAreDroppedWhole) {
   // 266,662 triangles and two quads fill 799,998 of the 800,000 places.
-  for (int i = 0; i < 266662; ++i) batch.AddBatchTriangle(1, 1, 1, 2, 2, 2, 3, 3, 3);
-  const float a[3] = {5, 5, 5}, uv[2] = {0, 0};
-  batch.AddBatchQuad(a, a, a, a, uv, uv, uv, uv);
-  batch.AddBatchQuad(a, a, a, a, uv, uv, uv, uv);
+  for (int i = 0; i < 266662; ++i) {
+    batch.AddBatchTriangle({.x1 = 1, .y1 = 1, .z1 = 1, .x2 = 2, .y2 = 2, .z2 = 2, .x3 = 3, .y3 = 3, .z3 = 3});
+  }
+  const render::BatchQuad a{.p1 = {5, 5, 5}, .p2 = {5, 5, 5}, .p3 = {5, 5, 5}, .p4 = {5, 5, 5},
+                            .uv1 = {0, 0}, .uv2 = {0, 0}, .uv3 = {0, 0}, .uv4 = {0, 0}};
+  batch.AddBatchQuad(a);
+  batch.AddBatchQuad(a);
   ASSERT_EQ(batch.VertexCount(), 799998);
-  batch.AddBatchTriangle(9, 9, 9, 9, 9, 9, 9, 9, 9);  // needs 800,001
-  batch.AddBatchQuad(a, a, a, a, uv, uv, uv, uv);      // needs 800,004
+  // needs 800,001
+  batch.AddBatchTriangle({.x1 = 9, .y1 = 9, .z1 = 9, .x2 = 9, .y2 = 9, .z2 = 9, .x3 = 9, .y3 = 9, .z3 = 9});
+  batch.AddBatchQuad(a);  // needs 800,004
   EXPECT_EQ(batch.VertexCount(), 799998);
   batch.Draw(nullptr);
   const auto draws = Draws();
@@ -102,11 +105,13 @@ TEST(BatchRoom, BoundedByWhatTheBufferHolds) {
   std::unique_ptr<gpu::Device> device = gpu::CreateNullDevice();
   TriangleBatch small(*device);
   small.CreateBuffer(10);  // ten vertices
-  for (int i = 0; i < 4; ++i) small.AddBatchTriangle(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  for (int i = 0; i < 4; ++i) {
+    small.AddBatchTriangle({.x1 = 1, .y1 = 2, .z1 = 3, .x2 = 4, .y2 = 5, .z2 = 6, .x3 = 7, .y3 = 8, .z3 = 9});
+  }
   EXPECT_EQ(small.VertexCount(), 9);
 
   TriangleBatch none(*device);  // no buffer at all: nothing is appended and nothing breaks
-  none.AddBatchTriangle(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  none.AddBatchTriangle({.x1 = 1, .y1 = 2, .z1 = 3, .x2 = 4, .y2 = 5, .z2 = 6, .x3 = 7, .y3 = 8, .z3 = 9});
   EXPECT_EQ(none.VertexCount(), 0);
   none.Draw(nullptr);
   EXPECT_EQ(none.VertexCount(), 0);

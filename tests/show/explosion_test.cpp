@@ -161,8 +161,12 @@ TEST(Explosion, FirstFramesLaunchEverything) {
   const auto d = show.Draws();
   // Four debris subsets, the moving flames, five burst flames.
   ASSERT_GE(d.size(), 4u + 5u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(d[static_cast<size_t>(i)].fvf, d[0].fvf);
-  const auto& flame = d[4];
+  const auto debris = testshow::Find(d, testshow::IsTestMeshDraw);
+  EXPECT_EQ(debris, (std::vector<size_t>{0, 1, 2, 3}));
+  const auto flames = testshow::Find(d, testshow::IsQuad);
+  ASSERT_EQ(flames.size(), d.size() - 4);
+  // Every flame is drawn double-sided and added, depth-tested without writing depth.
+  const auto& flame = d[flames[0]];
   EXPECT_EQ(testshow::StateOf(flame, gpu::RS_CULLMODE), gpu::CULL_NONE);
   EXPECT_EQ(testshow::StateOf(flame, gpu::RS_ZENABLE), 1u);
   EXPECT_EQ(testshow::StateOf(flame, gpu::RS_ZWRITEENABLE), 0u);

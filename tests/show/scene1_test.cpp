@@ -105,36 +105,47 @@ TEST(Scene1, FrameLayers) {
   show.MakeMesh(1, 2);
   const gpu::Texture* logo1 = show.MakeTexture(6);
   const gpu::Texture* logo2 = show.MakeTexture(7);
+  // The tube's tint f and the logos' levels m and l by time band: f rises to 0.05 by 2000 and on from
+  // 8000 by 0.00005 a millisecond; m and l stand at 0.1 from 5000 and fall by 0.00005 from 8000.
   const struct {
     int32_t t;
     size_t draws;  // fade quad, two tube subsets, flakes, two logos
-  } cases[] = {{0, 5}, {8000, 5}, {8001, 30}, {11000, 30}};
+    float f, m, l;
+  } cases[] = {{0, 5, 0, 0, 0},
+               {8000, 5, 0.05f, 0.1f, 0.1f},
+               {8001, 30, 0.05005f, 0.09995f, 0.09995f},
+               {11000, 30, 0.2f, -0.05f, -0.05f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.t);
     show.Frame(&DrawScene1, 0, c.t);
     const auto d = show.Draws();
     ASSERT_EQ(d.size(), c.draws);
-    // The fade quad multiplies the previous frame.
-    EXPECT_EQ(testshow::StateOf(d[0], gpu::RS_DESTBLEND), gpu::BLEND_SRCCOLOR);
+    // The fade quad multiplies the previous frame, before anything else.
+    const auto fade = testshow::Find(d, [](const auto& r) {
+      return testshow::StateOf(r, gpu::RS_DESTBLEND) == gpu::BLEND_SRCCOLOR;
+    });
+    ASSERT_EQ(fade, std::vector<size_t>{0});
     EXPECT_NEAR(d[0].material.Diffuse.r, 0.65f * 0.65f, 1e-6f);
     // The tubes: wireframe, additive, cyan of the tint, swung opposite ways.
-    for (int i : {1, 2}) {
-      EXPECT_EQ(testshow::StateOf(d[static_cast<size_t>(i)], gpu::RS_FILLMODE), gpu::FILL_WIREFRAME);
-      EXPECT_EQ(testshow::StateOf(d[static_cast<size_t>(i)], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
-      EXPECT_EQ(d[static_cast<size_t>(i)].material.Diffuse.r, 0.0f);
-      EXPECT_NEAR(d[static_cast<size_t>(i)].material.Diffuse.g, scene1::TubeTint(c.t), 1e-7f);
-      EXPECT_NEAR(testshow::Origin(d[static_cast<size_t>(i)]).z, 50.0f, 1e-5f);
+    const auto tubes = testshow::Find(d, testshow::IsTestMeshDraw);
+    ASSERT_EQ(tubes.size(), 2u);
+    for (size_t i : tubes) {
+      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_FILLMODE), gpu::FILL_WIREFRAME);
+      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
+      EXPECT_EQ(d[i].material.Diffuse.r, 0.0f);
+      EXPECT_NEAR(d[i].material.Diffuse.g, c.f, 1e-6f);
+      EXPECT_NEAR(testshow::Origin(d[i]).z, 50.0f, 1e-5f);
     }
-    EXPECT_NEAR(d[1].world.m[2][0], -d[2].world.m[2][0], 1e-6f);
+    EXPECT_NEAR(d[tubes[0]].world.m[2][0], -d[tubes[1]].world.m[2][0], 1e-6f);
     // The logos last, solid fill, with the identity view.
-    const auto& first = d[d.size() - 2];
-    const auto& second = d[d.size() - 1];
-    EXPECT_EQ(first.texture, logo1);
-    EXPECT_EQ(second.texture, logo2);
-    EXPECT_EQ(testshow::StateOf(second, gpu::RS_FILLMODE), gpu::FILL_SOLID);
-    EXPECT_TRUE(second.view == m3d::Identity());
-    EXPECT_NEAR(first.material.Diffuse.r, scene1::FirstLogoLevel(c.t), 1e-7f);
-    EXPECT_NEAR(second.material.Diffuse.r, scene1::SecondLogoLevel(c.t), 1e-7f);
+    const auto first = testshow::Find(d, [&](const auto& r) { return r.texture == logo1; });
+    const auto second = testshow::Find(d, [&](const auto& r) { return r.texture == logo2; });
+    ASSERT_EQ(first, std::vector<size_t>{d.size() - 2});
+    ASSERT_EQ(second, std::vector<size_t>{d.size() - 1});
+    EXPECT_EQ(testshow::StateOf(d[second[0]], gpu::RS_FILLMODE), gpu::FILL_SOLID);
+    EXPECT_TRUE(d[second[0]].view == m3d::Identity());
+    EXPECT_NEAR(d[first[0]].material.Diffuse.r, c.m, 1e-6f);
+    EXPECT_NEAR(d[second[0]].material.Diffuse.r, c.l, 1e-6f);
   }
 }
 

@@ -107,10 +107,14 @@ TEST(Scene2, RingsStartInOneTiltedPlaneMirroredFourWays) {
     EXPECT_NEAR(d[static_cast<size_t>(q)].material.Diffuse.a, 0.9f, 1e-6f);
     EXPECT_NEAR(testshow::ScaleX(d[static_cast<size_t>(q)]), 0.018f, 1e-7f);
   }
-  // theta = 36 of the same ring, mirrored into the quadrant (-x, -y).
+  // theta = 36 of the same ring, mirrored into the quadrant (-x, -y): the third copy of its second step.
   const float k = 0.017453292f;
-  EXPECT_NEAR(testshow::Origin(d[6]).x, -5.0f * std::cos(36 * k), 1e-5f);
-  EXPECT_NEAR(testshow::Origin(d[6]).y, -5.0f * std::sin(36 * k), 1e-5f);
+  const auto mirrored = testshow::Find(d, [&](const auto& r) {
+    const m3d::Vec3 o = testshow::Origin(r);
+    return std::fabs(o.x + 5.0f * std::cos(36 * k)) < 1e-5f && std::fabs(o.y + 5.0f * std::sin(36 * k)) < 1e-5f &&
+           std::fabs(o.z - (5.0f * std::cos(96 * k) + 200.0f)) < 1e-4f;
+  });
+  EXPECT_EQ(mirrored, std::vector<size_t>{6});
   // The last quad belongs to the outermost ring.
   EXPECT_NEAR(d.back().material.Diffuse.a, 0.1f, 1e-6f);
 }
@@ -128,7 +132,9 @@ TEST(Scene2, FrameLayers) {
     show.Frame(&DrawScene2, 11000, c.t);
     const auto d = show.Draws();
     ASSERT_EQ(d.size(), 1u + (c.picture ? 1 : 0) + 360 + (c.wash ? 1 : 0));
-    EXPECT_EQ(d[1].texture == picture, c.picture);
+    // The picture, when drawn, right after the fade quad.
+    const auto pictures = testshow::Find(d, [&](const auto& r) { return r.texture == picture; });
+    EXPECT_EQ(pictures, c.picture ? std::vector<size_t>{1} : std::vector<size_t>{});
     EXPECT_EQ(d.back().texture == white && testshow::Origin(d.back()).z == 10.0f, c.wash);
     // The rings are drawn under the drifting, rolling view.
     const auto& ring = d[c.picture ? 2 : 1];

@@ -34,32 +34,47 @@ TEST(Scene3, FrameLayers) {
   show.MakeMesh(4, 2);
   const gpu::Texture* title = show.MakeTexture(12);
   const gpu::Texture* white = show.MakeTexture(18);
-  for (int32_t t : {0, 2000, 4500, 7999}) {
-    SCOPED_TRACE(t);
-    show.Frame(&DrawScene3, 23000, t);
+  const struct {
+    int32_t t;
+    bool flash;
+    float level;  // the flash's grey
+  } cases[] = {{0, true, 0.1f}, {2000, false, 0}, {4500, true, 0.04f}, {7999, true, 0.0999f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    show.Frame(&DrawScene3, 23000, c.t);
     const auto d = show.Draws();
-    bool flash = false;
-    const float level = scene3::FlashLevel(t, &flash);
     // Fade quad, title, two model subsets, the flash.
-    ASSERT_EQ(d.size(), flash ? 5u : 4u);
-    EXPECT_EQ(d[1].texture, title);
-    EXPECT_NEAR(d[1].material.Diffuse.r, 0.1f, 1e-7f);
-    EXPECT_EQ(testshow::StateOf(d[1], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
-    // The model keeps the dim grey after the title quad restored it.
-    EXPECT_NEAR(d[2].material.Diffuse.g, 0.03f, 1e-7f);
-    EXPECT_NEAR(testshow::Origin(d[2]).x, 50.0f, 1e-4f);
-    EXPECT_NEAR(testshow::Origin(d[2]).y, -30.0f, 1e-4f);
-    EXPECT_NEAR(testshow::Origin(d[2]).z, 100.0f, 1e-4f);
-    if (flash) {
-      EXPECT_EQ(d[4].texture, white);
-      EXPECT_NEAR(d[4].material.Emissive.r, level, 1e-7f);
-      EXPECT_EQ(testshow::StateOf(d[4], gpu::RS_DESTBLEND), gpu::BLEND_ONE);
+    ASSERT_EQ(d.size(), c.flash ? 5u : 4u);
+    const auto titles = testshow::Find(d, [&](const auto& r) { return r.texture == title; });
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NEAR(d[titles[0]].material.Diffuse.r, 0.1f, 1e-7f);
+    EXPECT_EQ(testshow::StateOf(d[titles[0]], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
+    // The model, after the title, keeps the dim grey the title quad restored.
+    const auto model = testshow::Find(d, testshow::IsTestMeshDraw);
+    ASSERT_EQ(model.size(), 2u);
+    EXPECT_GT(model[0], titles[0]);
+    for (size_t i : model) {
+      EXPECT_NEAR(d[i].material.Diffuse.g, 0.03f, 1e-7f);
+      EXPECT_NEAR(testshow::Origin(d[i]).x, 50.0f, 1e-4f);
+      EXPECT_NEAR(testshow::Origin(d[i]).y, -30.0f, 1e-4f);
+      EXPECT_NEAR(testshow::Origin(d[i]).z, 100.0f, 1e-4f);
+    }
+    // The flash: the white picture added over everything (the fade quad is white too, but multiplies).
+    const auto flash = testshow::Find(d, [&](const auto& r) {
+      return r.texture == white && testshow::StateOf(r, gpu::RS_DESTBLEND) == gpu::BLEND_ONE;
+    });
+    ASSERT_EQ(flash.size(), c.flash ? 1u : 0u);
+    if (c.flash) {
+      EXPECT_EQ(flash[0], d.size() - 1);
+      EXPECT_NEAR(d[flash[0]].material.Emissive.r, c.level, 1e-6f);
     }
   }
   // At t = 0 the model is unrotated.
   show.Frame(&DrawScene3, 23000, 0);
   const auto d = show.Draws();
-  EXPECT_TRUE(d[2].world == m3d::Translation(50, -30, 100));
+  const auto model = testshow::Find(d, testshow::IsTestMeshDraw);
+  ASSERT_FALSE(model.empty());
+  EXPECT_TRUE(d[model[0]].world == m3d::Translation(50, -30, 100));
 }
 
 }  // namespace

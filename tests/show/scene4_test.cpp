@@ -83,21 +83,33 @@ TEST(Scene4, FrameLayersAndFog) {
   const auto d = show.Draws();
   // City, 12 moving cars, 3 parked cars, the picture.
   ASSERT_EQ(d.size(), 17u);
-  EXPECT_NEAR(testshow::Origin(d[0]).x, -617.0f, 1e-3f);
+  const auto at = [&](float x, float y, float z) {
+    return testshow::Find(d, [&](const auto& r) {
+      const m3d::Vec3 o = testshow::Origin(r);
+      return std::fabs(o.x - x) < 1e-3f && std::fabs(o.y - y) < 1e-3f && std::fabs(o.z - z) < 1e-3f;
+    });
+  };
+  const auto city = at(-617, 280, 235);
+  ASSERT_EQ(city.size(), 1u);
+  EXPECT_EQ(city[0], 0u);
+  // Everything but the picture is fogged and depth-tested.
+  const auto pictures = testshow::Find(d, [&](const auto& r) { return r.texture == picture; });
+  ASSERT_EQ(pictures, std::vector<size_t>{d.size() - 1});
   for (size_t i = 0; i + 1 < d.size(); ++i) {
     EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_FOGENABLE), 1u);
     EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_FOGCOLOR), 0x00C8C8FAu);
     EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_ZENABLE), 1u);
   }
   // Lane 2's last car stands at -217 and faces the other way.
-  EXPECT_NEAR(testshow::Origin(d[12]).x, -217.0f, 1e-3f);
-  EXPECT_NEAR(testshow::Origin(d[12]).z, 258.0f, 1e-3f);
-  // The third parked car, still whole.
-  EXPECT_NEAR(testshow::Origin(d[15]).x, -554.0f, 1e-3f);
-  EXPECT_NEAR(testshow::Origin(d[15]).y, 89.5f, 1e-3f);
+  const auto lane2Last = at(-217, 88, 258);
+  ASSERT_EQ(lane2Last.size(), 1u);
+  EXPECT_LT(d[lane2Last[0]].world.m[0][0], -0.99f);
+  // The three parked cars, the third still whole.
+  EXPECT_EQ(at(-566, 89.5f, 309).size(), 1u);
+  EXPECT_EQ(at(-578, 89.5f, 309).size(), 1u);
+  EXPECT_EQ(at(-554, 89.5f, 309).size(), 1u);
   // The picture at full size, blended over everything without depth.
-  const auto& pic = d.back();
-  EXPECT_EQ(pic.texture, picture);
+  const auto& pic = d[pictures[0]];
   EXPECT_NEAR(testshow::ScaleX(pic), 15.23f, 1e-4f);
   EXPECT_NEAR(testshow::ScaleY(pic), 10.05f, 1e-4f);
   EXPECT_NEAR(testshow::Origin(pic).y, -30.0f, 1e-4f);

@@ -106,41 +106,61 @@ TEST(Scene5, FrameLayers) {
   show.MakeMesh(2, 2);
   const gpu::Texture* grass = show.MakeTexture(9);
   const gpu::Texture* white = show.MakeTexture(18);
+  // Fog colour (alpha 0, red, green, blue) and model brightness as the scene's formulas give them.
   const struct {
     int32_t t;
     bool flash, invert, fade;
-  } cases[] = {{500, true, false, false}, {5000, false, false, false}, {8000, true, true, false},
-               {10039, false, true, false}, {17000, false, false, true}};
+    uint32_t fog;
+    float brightness;
+  } cases[] = {{500, true, false, false, 0x00C0C3EBu, 1.0f},  // 200 - 7.5, 200 - 5, 250 - 15, dropping fractions
+               {5000, false, false, false, 0x007D9664u, 1.0f},
+               {8000, true, true, false, 0x007D9664u, 1.0f},
+               {10039, false, true, false, 0x007D9664u, 1.0f},
+               {17000, false, false, true, 0x007D9664u, 1.0f - 4000.0f / 3000.0f}};
+  const auto isIdentity = [](const gpu::DrawRecord& r) { return r.world == m3d::Identity(); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.t);
     show.Frame(&DrawScene5, 70900, c.t);
     const auto d = show.Draws();
     // Town subset, grass, two models with two propeller copies each, then the overlays.
-    const size_t base = 1 + 1 + 2 * 3;
-    ASSERT_EQ(d.size(), base + (c.flash ? 1 : 0) + (c.invert ? 1 : 0) + (c.fade ? 1 : 0));
-    EXPECT_EQ(testshow::StateOf(d[0], gpu::RS_FOGENABLE), 1u);
-    EXPECT_EQ(testshow::StateOf(d[0], gpu::RS_FOGCOLOR), scene5::FogColour(c.t));
-    EXPECT_NEAR(d[0].material.Diffuse.r, scene5::Brightness(c.t), 1e-6f);
-    EXPECT_EQ(d[1].texture, grass);
-    EXPECT_NEAR(d[1].material.Diffuse.r, 1.0f, 1e-7f);  // the grass keeps its own material
-    // Propellers are blended over the models.
-    EXPECT_EQ(testshow::StateOf(d[2], gpu::RS_ALPHABLENDENABLE), 0u);
-    EXPECT_EQ(testshow::StateOf(d[3], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
-    EXPECT_EQ(testshow::StateOf(d[3], gpu::RS_ALPHABLENDENABLE), 1u);
-    size_t i = base;
-    if (c.flash) {
-      EXPECT_EQ(d[i].texture, white);
-      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_ONE);
-      ++i;
+    ASSERT_EQ(d.size(), 1u + 1 + 2 * 3 + (c.flash ? 1 : 0) + (c.invert ? 1 : 0) + (c.fade ? 1 : 0));
+    // The town section: the one mesh draw left where the model file puts it.
+    const auto town = testshow::Find(d, [&](const auto& r) { return testshow::IsTestMeshDraw(r) && isIdentity(r); });
+    ASSERT_EQ(town.size(), 1u);
+    EXPECT_EQ(testshow::StateOf(d[town[0]], gpu::RS_FOGENABLE), 1u);
+    EXPECT_EQ(testshow::StateOf(d[town[0]], gpu::RS_FOGCOLOR), c.fog);
+    EXPECT_NEAR(d[town[0]].material.Diffuse.r, c.brightness, 1e-6f);
+    const auto floor = testshow::Find(d, [&](const auto& r) { return r.texture == grass; });
+    ASSERT_EQ(floor.size(), 1u);
+    EXPECT_NEAR(d[floor[0]].material.Diffuse.r, 1.0f, 1e-7f);  // the grass keeps its own material
+    // Each model: its body opaque, its propeller's two copies blended over it.
+    const auto models = testshow::Find(d, [&](const auto& r) { return testshow::IsTestMeshDraw(r) && !isIdentity(r); });
+    ASSERT_EQ(models.size(), 6u);
+    for (size_t m = 0; m < models.size(); m += 3) {
+      EXPECT_EQ(testshow::StateOf(d[models[m]], gpu::RS_ALPHABLENDENABLE), 0u);
+      for (size_t copy : {m + 1, m + 2}) {
+        EXPECT_EQ(testshow::StateOf(d[models[copy]], gpu::RS_ALPHABLENDENABLE), 1u);
+        EXPECT_EQ(testshow::StateOf(d[models[copy]], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
+      }
     }
-    if (c.invert) {
-      EXPECT_TRUE(testshow::IsScreenRect(d[i]));
-      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_INVDESTCOLOR);
-      ++i;
-    }
-    if (c.fade) {
-      EXPECT_TRUE(testshow::IsScreenRect(d[i]));
-      EXPECT_EQ(testshow::StateOf(d[i], gpu::RS_SRCBLEND), gpu::BLEND_SRCALPHA);
+    // The overlays, each over everything else, in this order.
+    const auto flash = testshow::Find(d, [&](const auto& r) {
+      return r.texture == white && testshow::StateOf(r, gpu::RS_SRCBLEND) == gpu::BLEND_ONE;
+    });
+    const auto invert = testshow::Find(d, [](const auto& r) {
+      return testshow::IsScreenRect(r) && testshow::StateOf(r, gpu::RS_SRCBLEND) == gpu::BLEND_INVDESTCOLOR;
+    });
+    const auto fade = testshow::Find(d, [](const auto& r) {
+      return testshow::IsScreenRect(r) && testshow::StateOf(r, gpu::RS_SRCBLEND) == gpu::BLEND_SRCALPHA;
+    });
+    EXPECT_EQ(flash.size(), c.flash ? 1u : 0u);
+    EXPECT_EQ(invert.size(), c.invert ? 1u : 0u);
+    EXPECT_EQ(fade.size(), c.fade ? 1u : 0u);
+    size_t next = 8;
+    for (const auto* overlay : {&flash, &invert, &fade}) {
+      if (overlay->empty()) continue;
+      EXPECT_EQ((*overlay)[0], next);
+      ++next;
     }
     EXPECT_EQ(show.State(gpu::RS_FOGENABLE), 0u);
   }

@@ -90,7 +90,7 @@ TEST(Timeline, TheEndIsAskedForFromTheEndTimeOn) {
 TEST(Timeline, NegativeClockDrawsNothingButResetsTheState) {
   NullShow show;
   show.toolkit.SetTextureTransform(0.5f, 0, 2);
-  show.toolkit.SetViewMatrix(1, 2, 3, 0, 0, 0);
+  show.toolkit.SetViewMatrix({.x = 1, .y = 2, .z = 3, .rx = 0, .ry = 0, .rz = 0});
   show.toolkit.UseOpaque();
   show.Draws();
   EXPECT_FALSE(show.ShowFrame(-40));

@@ -82,7 +82,7 @@ inline std::vector<uint8_t> SceneAlone(HeadlessShow& show, int scene, int32_t ms
   device.BeginScene();
   if (backdrop == Backdrop::kBlack) tk.ClearFrame(0);
   tk.SetProjection(60);
-  if (backdrop == Backdrop::kBlack) tk.SetViewMatrix(0, 0, 0, 0, 0, 0);
+  if (backdrop == Backdrop::kBlack) tk.SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
   const timeline::SceneWindow& row = timeline::Row(scene);
   SceneContext ctx{tk, app.Assets(), app.Path(), app.TheShow().State(), ms};
   row.draw(ctx, row.start);

@@ -40,6 +40,17 @@ inline bool IsTestMeshDraw(const gpu::DrawRecord& d) {
   return d.type == gpu::PT_TRIANGLELIST && d.primitiveCount == 1;
 }
 
+// Where the draws that `is` picks stand in `draws`, in drawing order: a draw found by what it is (its
+// texture, blend, transform) rather than by its place in the list.
+template <typename Picks>
+inline std::vector<size_t> Find(const std::vector<gpu::DrawRecord>& draws, Picks is) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (is(draws[i])) found.push_back(i);
+  }
+  return found;
+}
+
 inline int CountWithTexture(const std::vector<gpu::DrawRecord>& draws, const gpu::Texture* texture) {
   int n = 0;
   for (const auto& d : draws) n += d.texture == texture ? 1 : 0;

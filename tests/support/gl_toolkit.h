@@ -41,7 +41,7 @@ class GlToolkit {
     device_->SetRenderState(gpu::RS_AMBIENT, 0xFFFFFFFFu);
     toolkit_->CreateDeviceObjects();
     toolkit_->SetProjection(60);
-    toolkit_->SetViewMatrix(0, 0, 0, 0, 0, 0);
+    toolkit_->SetViewMatrix({.x = 0, .y = 0, .z = 0, .rx = 0, .ry = 0, .rz = 0});
     return true;
   }
   ~GlToolkit() {
