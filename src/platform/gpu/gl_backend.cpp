@@ -39,18 +39,18 @@ GLenum BlendFactor(uint32_t v) {
     case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case BLEND_DESTCOLOR: return GL_DST_COLOR;
     case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
+    case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ONE;  // not reproduced (reported)
   }
 }
 
 GLenum BlendEquation(uint32_t v) {
   switch (v) {
-    case 2: return GL_FUNC_SUBTRACT;
-    case 3: return GL_FUNC_REVERSE_SUBTRACT;
-    case 4: return GL_MIN;
-    case 5: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case BLENDOP_MIN: return GL_MIN;
+    case BLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;  // ADD, and the values not reproduced (reported)
   }
 }
 
@@ -82,8 +82,8 @@ GLenum AddressMode(uint32_t v) {
   switch (v) {
     case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case 4: return GL_CLAMP_TO_BORDER;
-    case 5: return GL_CLAMP_TO_EDGE;  // mirror once: not reproduced (reported)
+    case TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;    // not reproduced (reported)
+    case TADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;  // not reproduced (reported)
     default: return GL_REPEAT;
   }
 }
@@ -574,7 +574,8 @@ class GlBackend final : public Backend {
     if (flags & CLEAR_TARGET) {
       const ColorValue c = UnpackArgb(color);
       glClearColor(c.r, c.g, c.b, 1.0f);
-      cache_.SetColorMask(0xF);  // alpha is cleared to its constant 1: a full clear is the fast one
+      // Alpha is cleared to its constant 1: a full clear is the fast one.
+      cache_.SetColorMask(COLORWRITE_RED | COLORWRITE_GREEN | COLORWRITE_BLUE | COLORWRITE_ALPHA);
       bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & CLEAR_ZBUFFER) {
@@ -689,11 +690,11 @@ class GlBackend final : public Backend {
 
   bool AdditiveDraw(const DeviceState& s) const {
     if (frame_->Layers() != 1 || s.viewport.Width == 0 || s.viewport.Height == 0) return false;
-    if (s.rs(RS_ALPHABLENDENABLE) == 0 || s.rs(RS_SRCBLEND) != BLEND_ONE || s.rs(RS_DESTBLEND) != BLEND_ONE) {
+    if (s.rs(RS_ALPHABLENDENABLE) == BOOL_FALSE || s.rs(RS_SRCBLEND) != BLEND_ONE || s.rs(RS_DESTBLEND) != BLEND_ONE) {
       return false;
     }
     const uint32_t op = s.rs(RS_BLENDOP);
-    return (op < 2 || op > 5) && s.rs(RS_ZENABLE) == ZB_FALSE;  // every other operation adds
+    return (op < BLENDOP_SUBTRACT || op > BLENDOP_MAX) && s.rs(RS_ZENABLE) == ZB_FALSE;  // every other operation adds
   }
 
   // Whether the draw reads vertex bytes not yet in its buffer (it would change what held draws read).
@@ -773,7 +774,7 @@ class GlBackend final : public Backend {
   }
 
   void ApplyBlend(const DeviceState& s) {
-    const bool on = s.rs(RS_ALPHABLENDENABLE) != 0;
+    const bool on = s.rs(RS_ALPHABLENDENABLE) != BOOL_FALSE;
     cache_.Toggle(GL_BLEND, on, cache_.blend);
     if (on) {
       const GLenum src = BlendFactor(s.rs(RS_SRCBLEND)), dst = BlendFactor(s.rs(RS_DESTBLEND));
@@ -789,7 +790,9 @@ class GlBackend final : public Backend {
         ++cache_.stateChanges;
       }
     }
-    cache_.SetColorMask(static_cast<int>(s.rs(RS_COLORWRITEENABLE) & 0x7));  // alpha stays 1
+    // Alpha stays 1. The bits of COLORWRITEENABLE are the cache's mask bits.
+    constexpr uint32_t kColorBits = COLORWRITE_RED | COLORWRITE_GREEN | COLORWRITE_BLUE;
+    cache_.SetColorMask(static_cast<int>(s.rs(RS_COLORWRITEENABLE) & kColorBits));
   }
 
   void ApplyDepth(const DeviceState& s, bool pretransformed) {
@@ -801,11 +804,11 @@ class GlBackend final : public Backend {
         glDepthFunc(cache_.depthFunc = func);
         ++cache_.stateChanges;
       }
-      cache_.SetDepthMask(s.rs(RS_ZWRITEENABLE) != 0);
+      cache_.SetDepthMask(s.rs(RS_ZWRITEENABLE) != BOOL_FALSE);
     }
     // Depth is clamped instead of clipped when clipping is off, and for screen-space vertices drawn
     // without the depth test (their z plays no part then).
-    const bool clamp = s.rs(RS_CLIPPING) == 0 || (pretransformed && !test);
+    const bool clamp = s.rs(RS_CLIPPING) == BOOL_FALSE || (pretransformed && !test);
     cache_.Toggle(GL_DEPTH_CLAMP, clamp, cache_.depthClamp);
   }
 
@@ -908,7 +911,7 @@ class GlBackend final : public Backend {
       // Layer i samples at offset o_i from the pixel centre: its vertices move by -o_i pixels, in clip
       // units of the viewport (screen y is GL's window y here). With MULTISAMPLEANTIALIAS off every
       // layer samples the centre; MULTISAMPLEMASK picks the layers drawn.
-      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
+      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != BOOL_FALSE;
       float shift[2 * 8] = {};
       for (uint32_t i = 0; i < frame_->Layers() && antialias; ++i) {
         const SampleOffset o = frame_->Offset(i);
