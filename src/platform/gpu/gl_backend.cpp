@@ -18,6 +18,7 @@
 #include "platform/gpu/gl_cache.h"
 #include "platform/gpu/gl_frame.h"
 #include "platform/gpu/gl_frame_copies.h"
+#include "platform/gpu/gl_held_draws.h"
 #include "platform/gpu/gl_programs.h"
 #include "platform/gpu/magnification.h"
 
@@ -413,18 +414,13 @@ class GlBackend final : public Backend {
     return mesh;
   }
 
-  // Additive draws (blend ONE, ONE, add, no depth test) each add to the frame a colour that does not
-  // depend on it, and saturating sums of non-negative 8-bit values do not depend on their order. So
-  // while such draws come one after another they are held back, and when something else comes (another
-  // draw, a clear, a present, a read, a resource changed or gone) each different one is drawn once, in
-  // the order of its first copy, standing for all its identical copies (REPEAT in the program: the
-  // colour as the frame would store it, times their number). Without copies the draws go out as they
-  // came.
+  // Additive draws are held back while they come one after another, and the different ones among them
+  // drawn once for all their copies (gl_held_draws.h).
   void Draw(const DrawCall& call, const DeviceState& s, uint32_t dirty) override {
-    const bool additive = AdditiveDraw(s);
-    if (heldCount_ != 0) {
-      if (additive && heldCount_ < kMaxHeld && !NeedsUpload(call)) {
-        Hold(call, s, dirty);
+    const bool additive = HeldDraws::Additive(s, frame_->Layers());
+    if (!held_.Empty()) {
+      if (additive && !held_.Full() && !NeedsUpload(call)) {
+        held_.Hold(call, s, dirty);
         return;
       }
       FinishPendingDraws();
@@ -437,7 +433,7 @@ class GlBackend final : public Backend {
         vertexBytes_ += static_cast<GlVertexBuffer*>(call.vertexBuffer)
                             ->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
       }
-      Hold(call, s, dirty_);
+      held_.Hold(call, s, dirty_);
       dirty_ = 0;
       return;
     }
@@ -445,34 +441,11 @@ class GlBackend final : public Backend {
   }
 
   void FinishPendingDraws() override {
-    if (heldCount_ == 0) return;
-    // Copies: each held draw's first identical one.
-    bool copies = false;
-    for (size_t i = 0; i < heldCount_; ++i) {
-      Held& h = held_[i];
-      h.firstCopy = i;
-      for (size_t j = 0; j < i; ++j) {
-        if (held_[j].firstCopy == j && SameDraw(held_[j], h)) {
-          h.firstCopy = j;
-          copies = true;
-          break;
-        }
-      }
-    }
-    const uint32_t keyChange = copies ? uint32_t{kDirtyShaderKey} : 0u;
-    uint32_t pending = 0;  // groups changed since the last draw that went out
-    for (size_t i = 0; i < heldCount_; ++i) {
-      const Held& h = held_[i];
-      pending |= h.dirty;
-      if (h.firstCopy != i) continue;
-      uint32_t repeat = 0;
-      for (size_t j = i; j < heldCount_; ++j) repeat += held_[j].firstCopy == i ? 1u : 0u;
-      dirty_ |= pending | keyChange;
-      pending = 0;
-      Execute(h.call, h.state, false, repeat);
-    }
-    dirty_ |= pending | keyChange;
-    heldCount_ = 0;
+    if (held_.Empty()) return;
+    dirty_ |= held_.Release([this](const DrawCall& call, const DeviceState& s, uint32_t dirty, uint32_t repeat) {
+      dirty_ |= dirty;
+      Execute(call, s, false, repeat);
+    });
   }
 
   // `uploadVertices` false: the vertex buffer already holds what the draw reads (a held draw). `repeat`:
@@ -678,54 +651,12 @@ class GlBackend final : public Backend {
   void CountInto(DrawStats* stats) override { stats_ = stats; }
 
  private:
-  // A held additive draw: the call and state it came with, the groups changed since the draw before
-  // it, and the first held draw it is a copy of (itself when none).
-  struct Held {
-    DrawCall call;
-    DeviceState state;
-    uint32_t dirty = 0;
-    size_t firstCopy = 0;
-  };
-  static constexpr size_t kMaxHeld = 32;
-
-  bool AdditiveDraw(const DeviceState& s) const {
-    if (frame_->Layers() != 1 || s.viewport.Width == 0 || s.viewport.Height == 0) return false;
-    if (s.rs(RS_ALPHABLENDENABLE) == BOOL_FALSE || s.rs(RS_SRCBLEND) != BLEND_ONE || s.rs(RS_DESTBLEND) != BLEND_ONE) {
-      return false;
-    }
-    const uint32_t op = s.rs(RS_BLENDOP);
-    return (op < BLENDOP_SUBTRACT || op > BLENDOP_MAX) && s.rs(RS_ZENABLE) == ZB_FALSE;  // every other operation adds
-  }
-
   // Whether the draw reads vertex bytes not yet in its buffer (it would change what held draws read).
   static bool NeedsUpload(const DrawCall& call) {
     if (call.mesh != nullptr) return false;
     const uint32_t begin = call.startVertex * call.stride;
     return static_cast<GlVertexBuffer*>(call.vertexBuffer)
         ->NeedsUpload(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
-  }
-
-  void Hold(const DrawCall& call, const DeviceState& s, uint32_t dirty) {
-    if (held_.size() <= heldCount_) held_.resize(heldCount_ + 1);
-    Held& h = held_[heldCount_++];
-    h.call = call;
-    h.state = s;
-    h.dirty = dirty;
-  }
-
-  // The same draw: the same vertices and every state equal (so the same pixels to the bit).
-  static bool SameDraw(const Held& a, const Held& b) {
-    const DrawCall &x = a.call, &y = b.call;
-    if (x.type != y.type || x.primitiveCount != y.primitiveCount || x.vertexCount != y.vertexCount ||
-        x.fvf != y.fvf || x.vertexBuffer != y.vertexBuffer || x.stride != y.stride || x.startVertex != y.startVertex ||
-        x.mesh != y.mesh || x.firstIndex != y.firstIndex) {
-      return false;
-    }
-    const DeviceState &s = a.state, &t = b.state;
-    auto same = [](const auto& u, const auto& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
-    return s.renderStates == t.renderStates && s.stageStates == t.stageStates && same(s.transforms, t.transforms) &&
-           same(s.material, t.material) && same(s.lights, t.lights) && s.lightEnabled == t.lightEnabled &&
-           s.viewport == t.viewport && s.textures == t.textures;
   }
 
   GLuint VaoFor(GlVertexBuffer& vb, uint32_t fvf, uint32_t stride, const FvfLayout& layout) {
@@ -997,8 +928,7 @@ class GlBackend final : public Backend {
   GlCache cache_;
   DrawStats* stats_ = nullptr;
   uint64_t uniformUploads_ = 0, vertexBytes_ = 0;
-  std::vector<Held> held_;  // the first heldCount_ are held (the rest keep their storage)
-  size_t heldCount_ = 0;
+  HeldDraws held_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gpu/gl_held_draws.h"
+
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[];
@@ -268,7 +270,7 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   const std::string header =
       ShadingLanguagePrelude(key.layers > 1 ? "GL_ARB_shader_viewport_layer_array" : nullptr) + key.Defines();
   const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
-                                  header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
+                                  header + "#define FRAGMENT_STAGE 1\n" + kHeldDrawsGlsl + kFixedFunctionGlsl, error);
   if (id == 0) return nullptr;
   auto program = std::make_unique<GlProgram>();
   program->id = id;
