@@ -906,4 +906,48 @@ TEST_F(GlDeviceTest, IdenticalAdditiveDrawsAddTheirStoredColourEachTime) {
   }
 }
 
+// Only the add operation makes a draw additive: a draw of another operation between copies is drawn in
+// its place, on the copies before it (26 + 26 = 52 against its 51), and an operation the device does not
+// know adds, as it is drawn.
+TEST_F(GlDeviceTest, OnlyAddingDrawsAreHeldWithTheirCopies) {
+  Material emissive;
+  emissive.Diffuse = {0, 0, 0, 1};
+  const struct {
+    uint32_t op;  // the blend operation of the third draw
+    int expected;
+  } cases[] = {
+      {1, 3 * 26 + 51},  // ADD
+      {2, 0 + 26},       // SUBTRACT: 51 - 52, nothing
+      {3, 1 + 26},       // REVSUBTRACT: 52 - 51
+      {4, 51 + 26},      // MIN
+      {5, 52 + 26},      // MAX
+      {6, 3 * 26 + 51},  // unknown: adds
+  };
+  ShowCamera();
+  dev->SetTransform(TS_WORLD, m3d::Translation(0, 0, 400));
+  dev->SetRenderState(RS_ZENABLE, 0);
+  dev->SetRenderState(RS_AMBIENT, 0);
+  dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+  dev->SetRenderState(RS_SRCBLEND, BLEND_ONE);
+  dev->SetRenderState(RS_DESTBLEND, BLEND_ONE);
+  dev->SetTexture(0, WhitePicture());
+  dev->SetVertexShader(kQuadFvf);
+  dev->SetStreamSource(0, Buffer(ToolkitSquare(), kQuadFvf), sizeof(QuadVertex));
+  for (const auto& c : cases) {
+    ClearTo(0xFF000000);
+    const struct {
+      float level;
+      uint32_t op;
+    } draws[] = {{0.1003f, 1}, {0.1003f, 1}, {0.2f, c.op}, {0.1003f, 1}};
+    for (const auto& d : draws) {
+      dev->SetRenderState(RS_BLENDOP, d.op);
+      emissive.Emissive = {d.level, d.level, d.level, 1};
+      dev->SetMaterial(emissive);
+      ASSERT_EQ(dev->DrawPrimitive(PT_TRIANGLELIST, 0, 2), S_OK);
+    }
+    Reread();
+    EXPECT_RGB_NEAR(At(400, 300), c.expected, c.expected, c.expected, 0) << "blend operation " << c.op;
+  }
+}
+
 }  // namespace devtest

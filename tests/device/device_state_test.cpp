@@ -72,6 +72,21 @@ TEST(DeviceInitialState, RenderStatesHoldTheOriginalDefaults) {
       {37, 0x3F800000u},  // FOGEND: 1.0f
       {52, 0},            // STENCILENABLE: FALSE
       {168, 0xF},         // COLORWRITEENABLE: red, green, blue and alpha
+      {171, 1},           // BLENDOP: ADD
+      {16, 1},            // LASTPIXEL: TRUE
+      {26, 0},            // DITHERENABLE: FALSE
+      {38, 0x3F800000u},  // FOGDENSITY: 1.0f
+      {53, 1},            // STENCILFAIL: KEEP
+      {56, 8},            // STENCILFUNC: ALWAYS
+      {58, 0xFFFFFFFFu},  // STENCILMASK
+      {60, 0xFFFFFFFFu},  // TEXTUREFACTOR: opaque white
+      {142, 1},           // LOCALVIEWER: TRUE
+      {154, 0x3F800000u}, // POINTSIZE: 1.0f
+      {161, 1},           // MULTISAMPLEANTIALIAS: TRUE
+      {162, 0xFFFFFFFFu}, // MULTISAMPLEMASK: every sample
+      {164, 0x3F800000u}, // PATCHSEGMENTS: 1.0f
+      {166, 0x42800000u}, // POINTSIZE_MAX: 64.0f
+      {200, 0},           // a number without a name
   };
   for (const Row& r : rows) EXPECT_EQ(Rs(*dev, r.state), r.value) << "render state " << r.state;
 }
@@ -94,10 +109,16 @@ TEST(DeviceInitialState, StageZeroModulatesAndLaterStagesAreOff) {
       {0, 14, 1},  // ADDRESSV: WRAP
       {0, 11, 0},  // TEXCOORDINDEX: the stage's own number
       {0, 24, 0},  // TEXTURETRANSFORMFLAGS: DISABLE
+      {0, 21, 1},  // MAXANISOTROPY
+      {0, 25, 1},  // ADDRESSW: WRAP
+      {0, 26, 1},  // COLORARG0: CURRENT
+      {0, 28, 1},  // RESULTARG: CURRENT
       {1, 1, 1},   // stage 1 COLOROP: DISABLE
       {1, 4, 1},   // stage 1 ALPHAOP: DISABLE
       {1, 11, 1},  // stage 1 TEXCOORDINDEX
       {7, 1, 1},   // stage 7 COLOROP: DISABLE
+      {7, 11, 7},  // stage 7 TEXCOORDINDEX
+      {3, 2, 2},   // stage 3 COLORARG1: TEXTURE
   };
   for (const Row& r : rows) EXPECT_EQ(Tss(*dev, r.stage, r.type), r.value) << "stage " << r.stage << " type " << r.type;
 }
@@ -241,6 +262,72 @@ TEST(DeviceReports, StatesNotReproducedAreStoredAndReportedOnce) {
   EXPECT_NE(seen[0].find("STENCILENABLE"), std::string::npos) << seen[0];
   EXPECT_NE(seen[1].find("FOGTABLEMODE"), std::string::npos) << seen[1];
   EXPECT_NE(seen[2].find("COLOROP"), std::string::npos) << seen[2];
+}
+
+// Which values are drawn as asked and which are only stored and reported, at the edges of each state's
+// values, in numbers as the show's code passes them. A report names the state, or gives the number of
+// one without a name.
+TEST(DeviceReports, EachStateReportsTheValuesItDoesNotDraw) {
+  struct Row {
+    int stage;  // -1: a render state
+    uint32_t state, value;
+    const char* report;  // expected report, or null for none
+  } rows[] = {
+      {-1, 7, 1, nullptr},                              // ZENABLE: TRUE
+      {-1, 7, 2, "render state ZENABLE = 0x2"},         // USEW
+      {-1, 8, 2, nullptr},                              // FILLMODE: WIREFRAME
+      {-1, 8, 4, "render state FILLMODE = 0x4"},
+      {-1, 9, 3, nullptr},                              // SHADEMODE: PHONG (drawn as GOURAUD)
+      {-1, 22, 0, "render state CULLMODE = 0x0"},
+      {-1, 19, 10, nullptr},                            // SRCBLEND: INVDESTCOLOR
+      {-1, 20, 11, "render state DESTBLEND = 0xB"},     // SRCALPHASAT
+      {-1, 171, 5, nullptr},                            // BLENDOP: MAX
+      {-1, 171, 6, "render state BLENDOP = 0x6"},
+      {-1, 23, 8, nullptr},                             // ZFUNC: ALWAYS
+      {-1, 25, 9, "render state ALPHAFUNC = 0x9"},
+      {-1, 35, 3, nullptr},                             // FOGTABLEMODE: LINEAR
+      {-1, 140, 2, "render state FOGVERTEXMODE = 0x2"}, // EXP2
+      {-1, 145, 2, nullptr},                            // DIFFUSEMATERIALSOURCE: COLOR2
+      {-1, 148, 3, "render state EMISSIVEMATERIALSOURCE = 0x3"},
+      {-1, 137, 2, "render state LIGHTING = 0x2"},      // neither TRUE nor FALSE
+      {-1, 168, 0x7, nullptr},                          // COLORWRITEENABLE: no alpha
+      {-1, 58, 0xFF, nullptr},                          // STENCILMASK: no stencil buffer, no effect
+      {-1, 146, 0, nullptr},                            // SPECULARMATERIALSOURCE: no specular light
+      {-1, 10, 1, "render state LINEPATTERN = 0x1"},
+      {-1, 154, 0x40000000u, "render state POINTSIZE = 0x40000000"},  // 2.0f
+      {-1, 200, 0, nullptr},                            // a number without a name at its default
+      {-1, 200, 1, "render state #200 = 0x1"},
+      {0, 2, 3, nullptr},                               // COLORARG1: TFACTOR
+      {0, 2, 0x12, "stage 0 state COLORARG1 = 0x12"},   // TEXTURE with a modifier
+      {0, 4, 5, "stage 0 state ALPHAOP = 0x5"},
+      {0, 13, 3, nullptr},                              // ADDRESSU: CLAMP
+      {0, 14, 4, "stage 0 state ADDRESSV = 0x4"},       // BORDER
+      {0, 17, 2, nullptr},                              // MINFILTER: LINEAR
+      {0, 18, 3, "stage 0 state MIPFILTER = 0x3"},
+      {0, 24, 2, nullptr},                              // TEXTURETRANSFORMFLAGS: COUNT2
+      {0, 24, 1, "stage 0 state TEXTURETRANSFORMFLAGS = 0x1"},
+      {0, 11, 1, "stage 0 state TEXCOORDINDEX = 0x1"},
+      {0, 8, 1, "stage 0 state BUMPENVMAT01 = 0x1"},
+      {0, 25, 4, nullptr},                              // ADDRESSW: 2D textures only
+      {0, 30, 1, "stage 0 state #30 = 0x1"},
+      {1, 1, 4, "stage 1 state COLOROP = 0x4"},         // a later stage enabled
+      {1, 4, 1, nullptr},                               // ALPHAOP: DISABLE
+      {1, 11, 5, nullptr},                              // a disabled stage's other states: no effect
+      {1, 30, 1, nullptr},
+  };
+  for (const Row& r : rows) {
+    auto dev = CreateNullDevice();
+    const HRESULT hr = r.stage < 0 ? dev->SetRenderState(r.state, r.value)
+                                   : dev->SetTextureStageState(static_cast<uint32_t>(r.stage), r.state, r.value);
+    EXPECT_EQ(hr, S_OK);
+    const auto seen = dev->UnsupportedStatesSeen();
+    if (r.report == nullptr) {
+      EXPECT_TRUE(seen.empty()) << "stage " << r.stage << " state " << r.state << " = " << r.value << ": " << seen[0];
+    } else {
+      ASSERT_EQ(seen.size(), 1u) << r.report;
+      EXPECT_EQ(seen[0], r.report);
+    }
+  }
 }
 
 TEST(DeviceFormats, VertexStrideFollowsTheFormatBits) {

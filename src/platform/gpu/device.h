@@ -63,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/device_names.h"
 #include "platform/math/math3d.h"
 
 namespace gpu {
@@ -74,110 +75,29 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT ERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
 constexpr HRESULT ERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 
-// Render state names and values (numeric values as the show's code uses them).
+// Render states, texture stage states and the values they take: one list of names (device_names.h).
+enum ValueUse : uint8_t { kStored = 0, kDrawn = 1 };
+#define GPU_VALUE_ENUMERATOR(set, name, number, use) set##_##name = number,
+#define GPU_VALUE_SET_ENUM(set, list) enum : uint32_t { list(GPU_VALUE_ENUMERATOR) };
+GPU_VALUE_SETS(GPU_VALUE_SET_ENUM)
+#undef GPU_VALUE_SET_ENUM
+#undef GPU_VALUE_ENUMERATOR
+// The bits of a stage argument that pick it; the bits above are modifiers.
+constexpr uint32_t TA_SELECTMASK = 0xF;
+
 enum RenderStateType : uint32_t {
-  RS_ZENABLE = 7,
-  RS_FILLMODE = 8,
-  RS_SHADEMODE = 9,
-  RS_ZWRITEENABLE = 14,
-  RS_ALPHATESTENABLE = 15,
-  RS_LASTPIXEL = 16,
-  RS_SRCBLEND = 19,
-  RS_DESTBLEND = 20,
-  RS_CULLMODE = 22,
-  RS_ZFUNC = 23,
-  RS_ALPHAREF = 24,
-  RS_ALPHAFUNC = 25,
-  RS_DITHERENABLE = 26,
-  RS_ALPHABLENDENABLE = 27,
-  RS_FOGENABLE = 28,
-  RS_SPECULARENABLE = 29,
-  RS_FOGCOLOR = 34,
-  RS_FOGTABLEMODE = 35,
-  RS_FOGSTART = 36,
-  RS_FOGEND = 37,
-  RS_FOGDENSITY = 38,
-  RS_EDGEANTIALIAS = 40,
-  RS_RANGEFOGENABLE = 48,
-  RS_STENCILENABLE = 52,
-  RS_TEXTUREFACTOR = 60,
-  RS_CLIPPING = 136,
-  RS_LIGHTING = 137,
-  RS_AMBIENT = 139,
-  RS_FOGVERTEXMODE = 140,
-  RS_COLORVERTEX = 141,
-  RS_LOCALVIEWER = 142,
-  RS_NORMALIZENORMALS = 143,
-  RS_DIFFUSEMATERIALSOURCE = 145,
-  RS_SPECULARMATERIALSOURCE = 146,
-  RS_AMBIENTMATERIALSOURCE = 147,
-  RS_EMISSIVEMATERIALSOURCE = 148,
-  RS_VERTEXBLEND = 151,
-  RS_CLIPPLANEENABLE = 152,
-  RS_MULTISAMPLEANTIALIAS = 161,
-  RS_MULTISAMPLEMASK = 162,
-  RS_INDEXEDVERTEXBLENDENABLE = 167,
-  RS_COLORWRITEENABLE = 168,
-  RS_BLENDOP = 171,
+#define GPU_RENDER_STATE_ENUMERATOR(name, number, initial, values) RS_##name = number,
+  GPU_RENDER_STATES(GPU_RENDER_STATE_ENUMERATOR)
+#undef GPU_RENDER_STATE_ENUMERATOR
   RS_COUNT = 256  // states are stored in a table of this size
 };
 
-enum : uint32_t { ZB_FALSE = 0, ZB_TRUE = 1 };
-enum : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
-enum : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2, SHADE_PHONG = 3 };
-enum : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
-enum : uint32_t {
-  BLEND_ZERO = 1,
-  BLEND_ONE = 2,
-  BLEND_SRCCOLOR = 3,
-  BLEND_INVSRCCOLOR = 4,
-  BLEND_SRCALPHA = 5,
-  BLEND_INVSRCALPHA = 6,
-  BLEND_DESTALPHA = 7,
-  BLEND_INVDESTALPHA = 8,
-  BLEND_DESTCOLOR = 9,
-  BLEND_INVDESTCOLOR = 10
-};
-enum : uint32_t {
-  CMP_NEVER = 1,
-  CMP_LESS = 2,
-  CMP_EQUAL = 3,
-  CMP_LESSEQUAL = 4,
-  CMP_GREATER = 5,
-  CMP_NOTEQUAL = 6,
-  CMP_GREATEREQUAL = 7,
-  CMP_ALWAYS = 8
-};
-enum : uint32_t { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
-enum : uint32_t { MCS_MATERIAL = 0, MCS_COLOR1 = 1, MCS_COLOR2 = 2 };
-
-// Texture stage states.
 enum TextureStageStateType : uint32_t {
-  TSS_COLOROP = 1,
-  TSS_COLORARG1 = 2,
-  TSS_COLORARG2 = 3,
-  TSS_ALPHAOP = 4,
-  TSS_ALPHAARG1 = 5,
-  TSS_ALPHAARG2 = 6,
-  TSS_TEXCOORDINDEX = 11,
-  TSS_ADDRESSU = 13,
-  TSS_ADDRESSV = 14,
-  TSS_MAGFILTER = 16,
-  TSS_MINFILTER = 17,
-  TSS_MIPFILTER = 18,
-  TSS_TEXTURETRANSFORMFLAGS = 24,
+#define GPU_STAGE_STATE_ENUMERATOR(name, number, initial, laterInitial, values, laterValues) TSS_##name = number,
+  GPU_STAGE_STATES(GPU_STAGE_STATE_ENUMERATOR)
+#undef GPU_STAGE_STATE_ENUMERATOR
   TSS_COUNT = 32
 };
-enum : uint32_t {
-  TOP_DISABLE = 1,
-  TOP_SELECTARG1 = 2,
-  TOP_SELECTARG2 = 3,
-  TOP_MODULATE = 4
-};
-enum : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3 };
-enum : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
-enum : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
-enum : uint32_t { TTFF_DISABLE = 0, TTFF_COUNT2 = 2 };
 constexpr int kMaxStages = 8;
 
 enum TransformType : uint32_t { TS_VIEW = 2, TS_PROJECTION = 3, TS_TEXTURE0 = 16, TS_WORLD = 256 };

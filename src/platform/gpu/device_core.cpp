@@ -361,8 +361,8 @@ HRESULT DeviceCore::SetPixelShader(uint32_t handle) {
 }
 
 void DeviceCore::Draw(const DrawCall& call) {
-  if (call.layout.pretransformed && state_.rs(RS_FOGENABLE) != 0 && state_.rs(RS_FOGTABLEMODE) == FOG_NONE &&
-      state_.rs(RS_FOGVERTEXMODE) != FOG_NONE) {
+  if (call.layout.pretransformed && state_.rs(RS_FOGENABLE) != BOOL_FALSE &&
+      state_.rs(RS_FOGTABLEMODE) == FOG_NONE && state_.rs(RS_FOGVERTEXMODE) != FOG_NONE) {
     Report("vertex fog on pre-transformed vertices (drawn unfogged)");
   }
   const Viewport& vp = state_.viewport;  // bounds every pixel the draw writes

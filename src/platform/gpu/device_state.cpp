@@ -5,156 +5,21 @@
 namespace gpu {
 namespace {
 
-// Render states that have no named constant in device.h but appear in reports and defaults.
-enum : uint32_t {
-  kRsLinePattern = 10,
-  kRsZVisible = 30,
-  kRsZBias = 47,
-  kRsStencilFail = 53,
-  kRsStencilZFail = 54,
-  kRsStencilPass = 55,
-  kRsStencilFunc = 56,
-  kRsStencilRef = 57,
-  kRsStencilMask = 58,
-  kRsStencilWriteMask = 59,
-  kRsWrap0 = 128,
-  kRsWrap7 = 135,
-  kRsSoftwareVertexProcessing = 153,
-  kRsPointSize = 154,
-  kRsPointSizeMin = 155,
-  kRsPointSpriteEnable = 156,
-  kRsPointScaleEnable = 157,
-  kRsPointScaleA = 158,
-  kRsPointScaleB = 159,
-  kRsPointScaleC = 160,
-  kRsPatchEdgeStyle = 163,
-  kRsPatchSegments = 164,
-  kRsDebugMonitorToken = 165,
-  kRsPointSizeMax = 166,
-  kRsTweenFactor = 170,
-};
-
-// Stage states without a named constant in device.h.
-enum : uint32_t {
-  kTssBumpEnvMat00 = 7,
-  kTssBumpEnvMat11 = 10,
-  kTssBorderColor = 15,
-  kTssMipMapLodBias = 19,
-  kTssMaxMipLevel = 20,
-  kTssMaxAnisotropy = 21,
-  kTssBumpEnvLScale = 22,
-  kTssBumpEnvLOffset = 23,
-  kTssAddressW = 25,
-  kTssColorArg0 = 26,
-  kTssAlphaArg0 = 27,
-  kTssResultArg = 28,
-};
-
-constexpr uint32_t kBlendOpAdd = 1, kBlendOpMax = 5;
-constexpr uint32_t kTrue = 1, kFalse = 0;
-
 struct Named {
   uint32_t value;
   const char* name;
 };
 
 constexpr Named kRenderStateNames[] = {
-    {RS_ZENABLE, "ZENABLE"},
-    {RS_FILLMODE, "FILLMODE"},
-    {RS_SHADEMODE, "SHADEMODE"},
-    {kRsLinePattern, "LINEPATTERN"},
-    {RS_ZWRITEENABLE, "ZWRITEENABLE"},
-    {RS_ALPHATESTENABLE, "ALPHATESTENABLE"},
-    {RS_LASTPIXEL, "LASTPIXEL"},
-    {RS_SRCBLEND, "SRCBLEND"},
-    {RS_DESTBLEND, "DESTBLEND"},
-    {RS_CULLMODE, "CULLMODE"},
-    {RS_ZFUNC, "ZFUNC"},
-    {RS_ALPHAREF, "ALPHAREF"},
-    {RS_ALPHAFUNC, "ALPHAFUNC"},
-    {RS_DITHERENABLE, "DITHERENABLE"},
-    {RS_ALPHABLENDENABLE, "ALPHABLENDENABLE"},
-    {RS_FOGENABLE, "FOGENABLE"},
-    {RS_SPECULARENABLE, "SPECULARENABLE"},
-    {kRsZVisible, "ZVISIBLE"},
-    {RS_FOGCOLOR, "FOGCOLOR"},
-    {RS_FOGTABLEMODE, "FOGTABLEMODE"},
-    {RS_FOGSTART, "FOGSTART"},
-    {RS_FOGEND, "FOGEND"},
-    {RS_FOGDENSITY, "FOGDENSITY"},
-    {RS_EDGEANTIALIAS, "EDGEANTIALIAS"},
-    {kRsZBias, "ZBIAS"},
-    {RS_RANGEFOGENABLE, "RANGEFOGENABLE"},
-    {RS_STENCILENABLE, "STENCILENABLE"},
-    {kRsStencilFail, "STENCILFAIL"},
-    {kRsStencilZFail, "STENCILZFAIL"},
-    {kRsStencilPass, "STENCILPASS"},
-    {kRsStencilFunc, "STENCILFUNC"},
-    {kRsStencilRef, "STENCILREF"},
-    {kRsStencilMask, "STENCILMASK"},
-    {kRsStencilWriteMask, "STENCILWRITEMASK"},
-    {RS_TEXTUREFACTOR, "TEXTUREFACTOR"},
-    {RS_CLIPPING, "CLIPPING"},
-    {RS_LIGHTING, "LIGHTING"},
-    {RS_AMBIENT, "AMBIENT"},
-    {RS_FOGVERTEXMODE, "FOGVERTEXMODE"},
-    {RS_COLORVERTEX, "COLORVERTEX"},
-    {RS_LOCALVIEWER, "LOCALVIEWER"},
-    {RS_NORMALIZENORMALS, "NORMALIZENORMALS"},
-    {RS_DIFFUSEMATERIALSOURCE, "DIFFUSEMATERIALSOURCE"},
-    {RS_SPECULARMATERIALSOURCE, "SPECULARMATERIALSOURCE"},
-    {RS_AMBIENTMATERIALSOURCE, "AMBIENTMATERIALSOURCE"},
-    {RS_EMISSIVEMATERIALSOURCE, "EMISSIVEMATERIALSOURCE"},
-    {RS_VERTEXBLEND, "VERTEXBLEND"},
-    {RS_CLIPPLANEENABLE, "CLIPPLANEENABLE"},
-    {kRsSoftwareVertexProcessing, "SOFTWAREVERTEXPROCESSING"},
-    {kRsPointSize, "POINTSIZE"},
-    {kRsPointSizeMin, "POINTSIZE_MIN"},
-    {kRsPointSpriteEnable, "POINTSPRITEENABLE"},
-    {kRsPointScaleEnable, "POINTSCALEENABLE"},
-    {kRsPointScaleA, "POINTSCALE_A"},
-    {kRsPointScaleB, "POINTSCALE_B"},
-    {kRsPointScaleC, "POINTSCALE_C"},
-    {RS_MULTISAMPLEANTIALIAS, "MULTISAMPLEANTIALIAS"},
-    {RS_MULTISAMPLEMASK, "MULTISAMPLEMASK"},
-    {kRsPatchEdgeStyle, "PATCHEDGESTYLE"},
-    {kRsPatchSegments, "PATCHSEGMENTS"},
-    {kRsDebugMonitorToken, "DEBUGMONITORTOKEN"},
-    {kRsPointSizeMax, "POINTSIZE_MAX"},
-    {RS_INDEXEDVERTEXBLENDENABLE, "INDEXEDVERTEXBLENDENABLE"},
-    {RS_COLORWRITEENABLE, "COLORWRITEENABLE"},
-    {kRsTweenFactor, "TWEENFACTOR"},
-    {RS_BLENDOP, "BLENDOP"},
+#define GPU_RENDER_STATE_NAME(name, number, initial, values) {RS_##name, #name},
+    GPU_RENDER_STATES(GPU_RENDER_STATE_NAME)
+#undef GPU_RENDER_STATE_NAME
 };
 
 constexpr Named kStageStateNames[] = {
-    {TSS_COLOROP, "COLOROP"},
-    {TSS_COLORARG1, "COLORARG1"},
-    {TSS_COLORARG2, "COLORARG2"},
-    {TSS_ALPHAOP, "ALPHAOP"},
-    {TSS_ALPHAARG1, "ALPHAARG1"},
-    {TSS_ALPHAARG2, "ALPHAARG2"},
-    {kTssBumpEnvMat00, "BUMPENVMAT00"},
-    {8, "BUMPENVMAT01"},
-    {9, "BUMPENVMAT10"},
-    {kTssBumpEnvMat11, "BUMPENVMAT11"},
-    {TSS_TEXCOORDINDEX, "TEXCOORDINDEX"},
-    {TSS_ADDRESSU, "ADDRESSU"},
-    {TSS_ADDRESSV, "ADDRESSV"},
-    {kTssBorderColor, "BORDERCOLOR"},
-    {TSS_MAGFILTER, "MAGFILTER"},
-    {TSS_MINFILTER, "MINFILTER"},
-    {TSS_MIPFILTER, "MIPFILTER"},
-    {kTssMipMapLodBias, "MIPMAPLODBIAS"},
-    {kTssMaxMipLevel, "MAXMIPLEVEL"},
-    {kTssMaxAnisotropy, "MAXANISOTROPY"},
-    {kTssBumpEnvLScale, "BUMPENVLSCALE"},
-    {kTssBumpEnvLOffset, "BUMPENVLOFFSET"},
-    {TSS_TEXTURETRANSFORMFLAGS, "TEXTURETRANSFORMFLAGS"},
-    {kTssAddressW, "ADDRESSW"},
-    {kTssColorArg0, "COLORARG0"},
-    {kTssAlphaArg0, "ALPHAARG0"},
-    {kTssResultArg, "RESULTARG"},
+#define GPU_STAGE_STATE_NAME(name, number, initial, laterInitial, values, laterValues) {TSS_##name, #name},
+    GPU_STAGE_STATES(GPU_STAGE_STATE_NAME)
+#undef GPU_STAGE_STATE_NAME
 };
 
 template <size_t N>
@@ -165,7 +30,22 @@ std::string NameOf(const Named (&table)[N], uint32_t value) {
   return "#" + std::to_string(value);
 }
 
-bool IsBool(uint32_t v) { return v == kTrue || v == kFalse; }
+// Whether a value is drawn as asked, one check per kind of values a state row names: DrawnAnyValue
+// and DrawnDefaultOnly, and Drawn<set> for each value set (its kDrawn values).
+bool DrawnAnyValue(uint32_t, uint32_t) { return true; }
+bool DrawnDefaultOnly(uint32_t value, uint32_t initial) { return value == initial; }
+#define GPU_DRAWN_CASE(set, name, number, use) \
+  case set##_##name:                           \
+    return use == kDrawn;
+#define GPU_DRAWN_CHECK(set, list)                           \
+  [[maybe_unused]] bool Drawn##set(uint32_t value, uint32_t) { \
+    switch (value) {                                         \
+      list(GPU_DRAWN_CASE) default : return false;           \
+    }                                                        \
+  }
+GPU_VALUE_SETS(GPU_DRAWN_CHECK)
+#undef GPU_DRAWN_CHECK
+#undef GPU_DRAWN_CASE
 
 }  // namespace
 
@@ -213,67 +93,22 @@ bool AffineProjection(const m3d::Mat4& p) {
 
 uint32_t DefaultRenderState(uint32_t state) {
   switch (state) {
-    case RS_ZENABLE: return ZB_TRUE;  // the show's device is created with an automatic depth buffer
-    case RS_FILLMODE: return FILL_SOLID;
-    case RS_SHADEMODE: return SHADE_GOURAUD;
-    case RS_ZWRITEENABLE: return kTrue;
-    case RS_LASTPIXEL: return kTrue;
-    case RS_SRCBLEND: return BLEND_ONE;
-    case RS_DESTBLEND: return BLEND_ZERO;
-    case RS_CULLMODE: return CULL_CCW;
-    case RS_ZFUNC: return CMP_LESSEQUAL;
-    case RS_ALPHAFUNC: return CMP_ALWAYS;
-    case RS_FOGSTART: return FloatToBits(0.0f);
-    case RS_FOGEND: return FloatToBits(1.0f);
-    case RS_FOGDENSITY: return FloatToBits(1.0f);
-    case kRsStencilFail: return 1;   // keep
-    case kRsStencilZFail: return 1;  // keep
-    case kRsStencilPass: return 1;   // keep
-    case kRsStencilFunc: return CMP_ALWAYS;
-    case kRsStencilMask: return 0xFFFFFFFFu;
-    case kRsStencilWriteMask: return 0xFFFFFFFFu;
-    case RS_TEXTUREFACTOR: return 0xFFFFFFFFu;
-    case RS_CLIPPING: return kTrue;
-    case RS_LIGHTING: return kTrue;
-    case RS_COLORVERTEX: return kTrue;
-    case RS_LOCALVIEWER: return kTrue;
-    case RS_DIFFUSEMATERIALSOURCE: return MCS_COLOR1;
-    case RS_SPECULARMATERIALSOURCE: return MCS_COLOR2;
-    case RS_AMBIENTMATERIALSOURCE: return MCS_MATERIAL;
-    case RS_EMISSIVEMATERIALSOURCE: return MCS_MATERIAL;
-    case kRsPointSize: return FloatToBits(1.0f);
-    case kRsPointSizeMin: return FloatToBits(1.0f);
-    case kRsPointScaleA: return FloatToBits(1.0f);
-    case RS_MULTISAMPLEANTIALIAS: return kTrue;
-    case RS_MULTISAMPLEMASK: return 0xFFFFFFFFu;
-    case kRsPatchSegments: return FloatToBits(1.0f);
-    case kRsPointSizeMax: return FloatToBits(64.0f);
-    case RS_COLORWRITEENABLE: return 0xFu;
-    case RS_BLENDOP: return kBlendOpAdd;
+#define GPU_RENDER_STATE_DEFAULT(name, number, initial, values) \
+  case RS_##name:                                               \
+    return initial;
+    GPU_RENDER_STATES(GPU_RENDER_STATE_DEFAULT)
+#undef GPU_RENDER_STATE_DEFAULT
     default: return 0;
   }
 }
 
 uint32_t DefaultStageState(uint32_t stage, uint32_t type) {
   switch (type) {
-    case TSS_COLOROP: return stage == 0 ? TOP_MODULATE : TOP_DISABLE;
-    case TSS_ALPHAOP: return stage == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
-    case TSS_COLORARG1:
-    case TSS_ALPHAARG1: return TA_TEXTURE;
-    case TSS_COLORARG2:
-    case TSS_ALPHAARG2: return TA_CURRENT;
-    case TSS_TEXCOORDINDEX: return stage;
-    case TSS_ADDRESSU:
-    case TSS_ADDRESSV:
-    case kTssAddressW: return TADDRESS_WRAP;
-    case TSS_MAGFILTER:
-    case TSS_MINFILTER: return TEXF_POINT;
-    case TSS_MIPFILTER: return TEXF_NONE;
-    case kTssMaxAnisotropy: return 1;
-    case TSS_TEXTURETRANSFORMFLAGS: return TTFF_DISABLE;
-    case kTssColorArg0:
-    case kTssAlphaArg0:
-    case kTssResultArg: return TA_CURRENT;
+#define GPU_STAGE_STATE_DEFAULT(name, number, initial, laterInitial, values, laterValues) \
+  case TSS_##name:                                                                        \
+    return stage == 0 ? uint32_t{initial} : uint32_t{laterInitial};
+    GPU_STAGE_STATES(GPU_STAGE_STATE_DEFAULT)
+#undef GPU_STAGE_STATE_DEFAULT
     default: return 0;
   }
 }
@@ -355,78 +190,24 @@ uint32_t StageStateGroups(uint32_t stage, uint32_t type) {
 
 bool RenderStateReproduced(uint32_t state, uint32_t value) {
   switch (state) {
-    case RS_ZENABLE: return value == ZB_FALSE || value == ZB_TRUE;
-    case RS_FILLMODE: return value >= FILL_POINT && value <= FILL_SOLID;
-    case RS_SHADEMODE: return value >= SHADE_FLAT && value <= SHADE_PHONG;
-    case RS_CULLMODE: return value >= CULL_NONE && value <= CULL_CCW;
-    case RS_SRCBLEND:
-    case RS_DESTBLEND: return value >= BLEND_ZERO && value <= BLEND_INVDESTCOLOR;
-    case RS_BLENDOP: return value >= kBlendOpAdd && value <= kBlendOpMax;
-    case RS_ZFUNC:
-    case RS_ALPHAFUNC: return value >= CMP_NEVER && value <= CMP_ALWAYS;
-    case RS_FOGTABLEMODE:
-    case RS_FOGVERTEXMODE: return value == FOG_NONE || value == FOG_LINEAR;
-    case RS_DIFFUSEMATERIALSOURCE:
-    case RS_AMBIENTMATERIALSOURCE:
-    case RS_EMISSIVEMATERIALSOURCE: return value <= MCS_COLOR2;
-    case RS_ZWRITEENABLE:
-    case RS_MULTISAMPLEANTIALIAS:
-    case RS_ALPHATESTENABLE:
-    case RS_ALPHABLENDENABLE:
-    case RS_FOGENABLE:
-    case RS_RANGEFOGENABLE:
-    case RS_CLIPPING:
-    case RS_LIGHTING:
-    case RS_COLORVERTEX:
-    case RS_NORMALIZENORMALS: return IsBool(value);
-    case RS_ALPHAREF:
-    case RS_FOGCOLOR:
-    case RS_FOGSTART:
-    case RS_FOGEND:
-    case RS_AMBIENT:
-    case RS_TEXTUREFACTOR:
-    case RS_MULTISAMPLEMASK:
-    case RS_COLORWRITEENABLE: return true;
-    // States without a visible effect in what the device draws: any value is faithful.
-    case RS_FOGDENSITY:             // only for the exponential fog modes, which are reported
-    case RS_LOCALVIEWER:            // only for specular lighting
-    case RS_SPECULARMATERIALSOURCE: // likewise
-    case RS_DITHERENABLE:           // the frame is 8 bits per channel either way
-    case kRsSoftwareVertexProcessing:
-    case kRsDebugMonitorToken:
-    case kRsStencilFail:
-    case kRsStencilZFail:
-    case kRsStencilPass:
-    case kRsStencilFunc:
-    case kRsStencilRef:
-    case kRsStencilMask:
-    case kRsStencilWriteMask: return true;  // no stencil buffer; STENCILENABLE itself is reported
+#define GPU_RENDER_STATE_CHECK(name, number, initial, values) \
+  case RS_##name:                                             \
+    return Drawn##values(value, initial);
+    GPU_RENDER_STATES(GPU_RENDER_STATE_CHECK)
+#undef GPU_RENDER_STATE_CHECK
     default: return value == DefaultRenderState(state);
   }
 }
 
 bool StageStateReproduced(uint32_t stage, uint32_t type, uint32_t value) {
-  if (stage != 0) {
-    // Only stage 0 is drawn. Further stages are faithful while they stay disabled.
-    if (type == TSS_COLOROP || type == TSS_ALPHAOP) return value == TOP_DISABLE;
-    return true;
-  }
   switch (type) {
-    case TSS_COLOROP:
-    case TSS_ALPHAOP: return value >= TOP_DISABLE && value <= TOP_MODULATE;
-    case TSS_COLORARG1:
-    case TSS_COLORARG2:
-    case TSS_ALPHAARG1:
-    case TSS_ALPHAARG2: return value <= TA_TFACTOR;  // no argument modifiers
-    case TSS_TEXCOORDINDEX: return value == 0;
-    case TSS_ADDRESSU:
-    case TSS_ADDRESSV: return value >= TADDRESS_WRAP && value <= TADDRESS_CLAMP;
-    case TSS_MAGFILTER:
-    case TSS_MINFILTER:
-    case TSS_MIPFILTER: return value <= TEXF_LINEAR;
-    case TSS_TEXTURETRANSFORMFLAGS: return value == TTFF_DISABLE || value == TTFF_COUNT2;
-    case kTssAddressW: return true;  // 2D textures only
-    default: return value == DefaultStageState(stage, type);
+#define GPU_STAGE_STATE_CHECK(name, number, initial, laterInitial, values, laterValues) \
+  case TSS_##name:                                                                      \
+    return stage == 0 ? Drawn##values(value, initial) : Drawn##laterValues(value, laterInitial);
+    GPU_STAGE_STATES(GPU_STAGE_STATE_CHECK)
+#undef GPU_STAGE_STATE_CHECK
+    // Only stage 0 is drawn: a later stage's unnamed states cannot change the picture.
+    default: return stage != 0 || value == DefaultStageState(stage, type);
   }
 }
 

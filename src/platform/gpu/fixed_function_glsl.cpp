@@ -28,7 +28,8 @@
 //   LAYERS              sample layers (1, 2, 4, 8): instance i of a draw goes to layer i, moved by
 //                       that layer's sample offset, or nowhere when its bit of the sample mask is off
 //   REPEAT              the draw stands for uRepeat identical additive draws: its colour is rounded to
-//                       8 bits as the frame stores it and multiplied by their number
+//                       8 bits as the frame stores it and multiplied by their number (RepeatedColor,
+//                       from kHeldDrawsGlsl, which comes before this source in the fragment stage)
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[] = R"glsl(
@@ -211,9 +212,6 @@ uniform vec4 uTFactor;
 uniform vec4 uFog;       // start, end, 1 / (end - start)
 uniform vec4 uFogColor;
 uniform float uAlphaRef;  // 0..255
-#if REPEAT
-uniform float uRepeat;
-#endif
 
 SHADE in vec4 vDiffuse;
 #if SAMPLE_TEXTURE
@@ -280,10 +278,7 @@ void main() {
 #endif
 
 #if REPEAT
-  // The frame turns a colour into 8 bits as x * 255/256 + 2^15 does in float (its low eight bits); the
-  // same here, then the sum of the copies, which the frame stores exactly.
-  uvec3 stored = floatBitsToUint(clamp(rgb, 0.0, 1.0) * (255.0 / 256.0) + 32768.0) & 255u;
-  rgb = min(vec3(stored) * uRepeat, vec3(255.0)) / 255.0;
+  rgb = RepeatedColor(rgb);  // the copies' sum as the frame stores it (kHeldDrawsGlsl)
 #endif
 
   fragColor = vec4(rgb, a);

@@ -18,6 +18,7 @@
 #include "platform/gpu/gl_cache.h"
 #include "platform/gpu/gl_frame.h"
 #include "platform/gpu/gl_frame_copies.h"
+#include "platform/gpu/gl_held_draws.h"
 #include "platform/gpu/gl_programs.h"
 #include "platform/gpu/magnification.h"
 
@@ -39,18 +40,18 @@ GLenum BlendFactor(uint32_t v) {
     case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case BLEND_DESTCOLOR: return GL_DST_COLOR;
     case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
+    case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ONE;  // not reproduced (reported)
   }
 }
 
 GLenum BlendEquation(uint32_t v) {
   switch (v) {
-    case 2: return GL_FUNC_SUBTRACT;
-    case 3: return GL_FUNC_REVERSE_SUBTRACT;
-    case 4: return GL_MIN;
-    case 5: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case BLENDOP_MIN: return GL_MIN;
+    case BLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;  // ADD, and the values not reproduced (reported)
   }
 }
 
@@ -82,8 +83,8 @@ GLenum AddressMode(uint32_t v) {
   switch (v) {
     case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case 4: return GL_CLAMP_TO_BORDER;
-    case 5: return GL_CLAMP_TO_EDGE;  // mirror once: not reproduced (reported)
+    case TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;    // not reproduced (reported)
+    case TADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;  // not reproduced (reported)
     default: return GL_REPEAT;
   }
 }
@@ -413,18 +414,13 @@ class GlBackend final : public Backend {
     return mesh;
   }
 
-  // Additive draws (blend ONE, ONE, add, no depth test) each add to the frame a colour that does not
-  // depend on it, and saturating sums of non-negative 8-bit values do not depend on their order. So
-  // while such draws come one after another they are held back, and when something else comes (another
-  // draw, a clear, a present, a read, a resource changed or gone) each different one is drawn once, in
-  // the order of its first copy, standing for all its identical copies (REPEAT in the program: the
-  // colour as the frame would store it, times their number). Without copies the draws go out as they
-  // came.
+  // Additive draws are held back while they come one after another, and the different ones among them
+  // drawn once for all their copies (gl_held_draws.h).
   void Draw(const DrawCall& call, const DeviceState& s, uint32_t dirty) override {
-    const bool additive = AdditiveDraw(s);
-    if (heldCount_ != 0) {
-      if (additive && heldCount_ < kMaxHeld && !NeedsUpload(call)) {
-        Hold(call, s, dirty);
+    const bool additive = HeldDraws::Additive(s, frame_->Layers());
+    if (!held_.Empty()) {
+      if (additive && !held_.Full() && !NeedsUpload(call)) {
+        held_.Hold(call, s, dirty);
         return;
       }
       FinishPendingDraws();
@@ -437,7 +433,7 @@ class GlBackend final : public Backend {
         vertexBytes_ += static_cast<GlVertexBuffer*>(call.vertexBuffer)
                             ->Prepare(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
       }
-      Hold(call, s, dirty_);
+      held_.Hold(call, s, dirty_);
       dirty_ = 0;
       return;
     }
@@ -445,34 +441,11 @@ class GlBackend final : public Backend {
   }
 
   void FinishPendingDraws() override {
-    if (heldCount_ == 0) return;
-    // Copies: each held draw's first identical one.
-    bool copies = false;
-    for (size_t i = 0; i < heldCount_; ++i) {
-      Held& h = held_[i];
-      h.firstCopy = i;
-      for (size_t j = 0; j < i; ++j) {
-        if (held_[j].firstCopy == j && SameDraw(held_[j], h)) {
-          h.firstCopy = j;
-          copies = true;
-          break;
-        }
-      }
-    }
-    const uint32_t keyChange = copies ? uint32_t{kDirtyShaderKey} : 0u;
-    uint32_t pending = 0;  // groups changed since the last draw that went out
-    for (size_t i = 0; i < heldCount_; ++i) {
-      const Held& h = held_[i];
-      pending |= h.dirty;
-      if (h.firstCopy != i) continue;
-      uint32_t repeat = 0;
-      for (size_t j = i; j < heldCount_; ++j) repeat += held_[j].firstCopy == i ? 1u : 0u;
-      dirty_ |= pending | keyChange;
-      pending = 0;
-      Execute(h.call, h.state, false, repeat);
-    }
-    dirty_ |= pending | keyChange;
-    heldCount_ = 0;
+    if (held_.Empty()) return;
+    dirty_ |= held_.Release([this](const DrawCall& call, const DeviceState& s, uint32_t dirty, uint32_t repeat) {
+      dirty_ |= dirty;
+      Execute(call, s, false, repeat);
+    });
   }
 
   // `uploadVertices` false: the vertex buffer already holds what the draw reads (a held draw). `repeat`:
@@ -574,7 +547,8 @@ class GlBackend final : public Backend {
     if (flags & CLEAR_TARGET) {
       const ColorValue c = UnpackArgb(color);
       glClearColor(c.r, c.g, c.b, 1.0f);
-      cache_.SetColorMask(0xF);  // alpha is cleared to its constant 1: a full clear is the fast one
+      // Alpha is cleared to its constant 1: a full clear is the fast one.
+      cache_.SetColorMask(COLORWRITE_RED | COLORWRITE_GREEN | COLORWRITE_BLUE | COLORWRITE_ALPHA);
       bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & CLEAR_ZBUFFER) {
@@ -677,54 +651,12 @@ class GlBackend final : public Backend {
   void CountInto(DrawStats* stats) override { stats_ = stats; }
 
  private:
-  // A held additive draw: the call and state it came with, the groups changed since the draw before
-  // it, and the first held draw it is a copy of (itself when none).
-  struct Held {
-    DrawCall call;
-    DeviceState state;
-    uint32_t dirty = 0;
-    size_t firstCopy = 0;
-  };
-  static constexpr size_t kMaxHeld = 32;
-
-  bool AdditiveDraw(const DeviceState& s) const {
-    if (frame_->Layers() != 1 || s.viewport.Width == 0 || s.viewport.Height == 0) return false;
-    if (s.rs(RS_ALPHABLENDENABLE) == 0 || s.rs(RS_SRCBLEND) != BLEND_ONE || s.rs(RS_DESTBLEND) != BLEND_ONE) {
-      return false;
-    }
-    const uint32_t op = s.rs(RS_BLENDOP);
-    return (op < 2 || op > 5) && s.rs(RS_ZENABLE) == ZB_FALSE;  // every other operation adds
-  }
-
   // Whether the draw reads vertex bytes not yet in its buffer (it would change what held draws read).
   static bool NeedsUpload(const DrawCall& call) {
     if (call.mesh != nullptr) return false;
     const uint32_t begin = call.startVertex * call.stride;
     return static_cast<GlVertexBuffer*>(call.vertexBuffer)
         ->NeedsUpload(begin, begin + (call.vertexCount - 1) * call.stride + call.layout.stride);
-  }
-
-  void Hold(const DrawCall& call, const DeviceState& s, uint32_t dirty) {
-    if (held_.size() <= heldCount_) held_.resize(heldCount_ + 1);
-    Held& h = held_[heldCount_++];
-    h.call = call;
-    h.state = s;
-    h.dirty = dirty;
-  }
-
-  // The same draw: the same vertices and every state equal (so the same pixels to the bit).
-  static bool SameDraw(const Held& a, const Held& b) {
-    const DrawCall &x = a.call, &y = b.call;
-    if (x.type != y.type || x.primitiveCount != y.primitiveCount || x.vertexCount != y.vertexCount ||
-        x.fvf != y.fvf || x.vertexBuffer != y.vertexBuffer || x.stride != y.stride || x.startVertex != y.startVertex ||
-        x.mesh != y.mesh || x.firstIndex != y.firstIndex) {
-      return false;
-    }
-    const DeviceState &s = a.state, &t = b.state;
-    auto same = [](const auto& u, const auto& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
-    return s.renderStates == t.renderStates && s.stageStates == t.stageStates && same(s.transforms, t.transforms) &&
-           same(s.material, t.material) && same(s.lights, t.lights) && s.lightEnabled == t.lightEnabled &&
-           s.viewport == t.viewport && s.textures == t.textures;
   }
 
   GLuint VaoFor(GlVertexBuffer& vb, uint32_t fvf, uint32_t stride, const FvfLayout& layout) {
@@ -773,7 +705,7 @@ class GlBackend final : public Backend {
   }
 
   void ApplyBlend(const DeviceState& s) {
-    const bool on = s.rs(RS_ALPHABLENDENABLE) != 0;
+    const bool on = s.rs(RS_ALPHABLENDENABLE) != BOOL_FALSE;
     cache_.Toggle(GL_BLEND, on, cache_.blend);
     if (on) {
       const GLenum src = BlendFactor(s.rs(RS_SRCBLEND)), dst = BlendFactor(s.rs(RS_DESTBLEND));
@@ -789,7 +721,9 @@ class GlBackend final : public Backend {
         ++cache_.stateChanges;
       }
     }
-    cache_.SetColorMask(static_cast<int>(s.rs(RS_COLORWRITEENABLE) & 0x7));  // alpha stays 1
+    // Alpha stays 1. The bits of COLORWRITEENABLE are the cache's mask bits.
+    constexpr uint32_t kColorBits = COLORWRITE_RED | COLORWRITE_GREEN | COLORWRITE_BLUE;
+    cache_.SetColorMask(static_cast<int>(s.rs(RS_COLORWRITEENABLE) & kColorBits));
   }
 
   void ApplyDepth(const DeviceState& s, bool pretransformed) {
@@ -801,11 +735,11 @@ class GlBackend final : public Backend {
         glDepthFunc(cache_.depthFunc = func);
         ++cache_.stateChanges;
       }
-      cache_.SetDepthMask(s.rs(RS_ZWRITEENABLE) != 0);
+      cache_.SetDepthMask(s.rs(RS_ZWRITEENABLE) != BOOL_FALSE);
     }
     // Depth is clamped instead of clipped when clipping is off, and for screen-space vertices drawn
     // without the depth test (their z plays no part then).
-    const bool clamp = s.rs(RS_CLIPPING) == 0 || (pretransformed && !test);
+    const bool clamp = s.rs(RS_CLIPPING) == BOOL_FALSE || (pretransformed && !test);
     cache_.Toggle(GL_DEPTH_CLAMP, clamp, cache_.depthClamp);
   }
 
@@ -908,7 +842,7 @@ class GlBackend final : public Backend {
       // Layer i samples at offset o_i from the pixel centre: its vertices move by -o_i pixels, in clip
       // units of the viewport (screen y is GL's window y here). With MULTISAMPLEANTIALIAS off every
       // layer samples the centre; MULTISAMPLEMASK picks the layers drawn.
-      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != 0;
+      const bool antialias = s.rs(RS_MULTISAMPLEANTIALIAS) != BOOL_FALSE;
       float shift[2 * 8] = {};
       for (uint32_t i = 0; i < frame_->Layers() && antialias; ++i) {
         const SampleOffset o = frame_->Offset(i);
@@ -994,8 +928,7 @@ class GlBackend final : public Backend {
   GlCache cache_;
   DrawStats* stats_ = nullptr;
   uint64_t uniformUploads_ = 0, vertexBytes_ = 0;
-  std::vector<Held> held_;  // the first heldCount_ are held (the rest keep their storage)
-  size_t heldCount_ = 0;
+  HeldDraws held_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gpu/gl_held_draws.h"
+
 namespace gpu {
 
 extern const char kFixedFunctionGlsl[];
@@ -16,7 +18,7 @@ uint8_t StageOp(uint32_t op) {
 
 // Arguments as stage 0 sees them: the current colour is the diffuse colour there.
 uint8_t StageArg(uint32_t arg) {
-  const uint32_t which = arg & 0xF;
+  const uint32_t which = arg & TA_SELECTMASK;
   if (which == TA_CURRENT) return TA_DIFFUSE;
   if (which == TA_TEXTURE || which == TA_TFACTOR) return static_cast<uint8_t>(which);
   return TA_DIFFUSE;
@@ -117,14 +119,14 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint3
   k.flat = s.rs(RS_SHADEMODE) == SHADE_FLAT;
 
   // Lighting (never for pre-transformed vertices).
-  k.lighting = s.rs(RS_LIGHTING) != 0 && !layout.pretransformed;
+  k.lighting = s.rs(RS_LIGHTING) != BOOL_FALSE && !layout.pretransformed;
   if (k.lighting) {
     for (bool on : s.lightEnabled) k.lights = k.lights || on;
     k.normal = k.lights && layout.hasNormal;
-    k.normalize = k.normal && s.rs(RS_NORMALIZENORMALS) != 0;
+    k.normalize = k.normal && s.rs(RS_NORMALIZENORMALS) != BOOL_FALSE;
     // A colour source names one of the vertex's two colours; a vertex without that colour falls back
     // to the material.
-    const bool colorVertex = s.rs(RS_COLORVERTEX) != 0;
+    const bool colorVertex = s.rs(RS_COLORVERTEX) != BOOL_FALSE;
     auto source = [&](uint32_t state) -> uint8_t {
       const uint32_t v = s.rs(state);
       if (colorVertex && v == MCS_COLOR1 && layout.hasDiffuse) return kFromDiffuse;
@@ -158,13 +160,13 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint3
   // Fog: the per-pixel (table) mode takes precedence over the per-vertex mode. Per-pixel fog reads
   // the eye distance w under a perspective projection and the depth z under an affine one (and for
   // pre-transformed vertices); only per-vertex fog may be range-based.
-  if (s.rs(RS_FOGENABLE) != 0) {
+  if (s.rs(RS_FOGENABLE) != BOOL_FALSE) {
     if (s.rs(RS_FOGTABLEMODE) != FOG_NONE) {
       k.fog = kPixelFog;
       k.fogByW = !layout.pretransformed && !AffineProjection(s.transforms[kTransformSlotProjection]);
     } else if (s.rs(RS_FOGVERTEXMODE) != FOG_NONE && !layout.pretransformed) {
       k.fog = kVertexFog;
-      k.rangeFog = s.rs(RS_RANGEFOGENABLE) != 0;
+      k.rangeFog = s.rs(RS_RANGEFOGENABLE) != BOOL_FALSE;
     } else if (s.rs(RS_FOGVERTEXMODE) == FOG_NONE && layout.hasSpecular) {
       // Both modes NONE: the factor is the vertex's specular alpha. A vertex without a specular colour
       // has opaque white there, factor 1: no fog, the program without it.
@@ -172,7 +174,7 @@ ProgramKey ProgramKey::From(const DeviceState& s, const FvfLayout& layout, uint3
     }
   }
 
-  if (s.rs(RS_ALPHATESTENABLE) != 0) {
+  if (s.rs(RS_ALPHATESTENABLE) != BOOL_FALSE) {
     const uint32_t func = s.rs(RS_ALPHAFUNC);
     if (func >= CMP_NEVER && func < CMP_ALWAYS) k.alphaFunc = static_cast<uint8_t>(func);
   }
@@ -268,7 +270,7 @@ GlProgram* GlProgramCache::Get(const ProgramKey& key, std::string* error) {
   const std::string header =
       ShadingLanguagePrelude(key.layers > 1 ? "GL_ARB_shader_viewport_layer_array" : nullptr) + key.Defines();
   const GLuint id = LinkGlProgram(header + "#define VERTEX_STAGE 1\n" + kFixedFunctionGlsl,
-                                  header + "#define FRAGMENT_STAGE 1\n" + kFixedFunctionGlsl, error);
+                                  header + "#define FRAGMENT_STAGE 1\n" + kHeldDrawsGlsl + kFixedFunctionGlsl, error);
   if (id == 0) return nullptr;
   auto program = std::make_unique<GlProgram>();
   program->id = id;
