@@ -22,10 +22,10 @@
 //     MeshSlot (mesh, subsetTextures, subsetCount)                       assets/asset_store.h
 //     textTable                                                          assets/asset_store.h: AssetStore
 //     the loading table and the slots' names                             assets/show_files.h
-//   Soundtrack and show clock (assets/)
-//     GetShowTime, soundtrackStream                                      assets/show_clock.h: ShowClock
+//   Soundtrack and show clock (app/)
+//     GetShowTime, soundtrackStream                                      app/show_clock.h: ShowClock
 //       (AudioClock, RealTimeClock, VirtualClock; chosen in app/main.cpp or app/headless_run.cpp;
-//       in a browser WebAudioClock, app/web/web_clock.h, or VirtualClock, chosen in app/web/web_main.cpp)
+//       in a browser WebAudioClock, app/web_clock.h, or VirtualClock, chosen in app/web_main.cpp)
 //   Camera path (assets/, render/)
 //     LoadCameraPaths, AddCameraKey, cameraKeys                          assets/camera.h: CameraPath
 //     CameraKey (time, position, rotation)                               assets/camera.h
@@ -76,9 +76,9 @@
 #include <string>
 #include <vector>
 
+#include "app/show_clock.h"
 #include "assets/asset_store.h"
 #include "assets/camera.h"
-#include "assets/show_clock.h"
 #include "platform/gpu/device.h"
 #include "render/toolkit.h"
 #include "show/show.h"
