@@ -26,8 +26,9 @@ if [ -z "$data" ]; then
   data=$build/data
 fi
 
-# The same top-level build as the desktop's, under emscripten's toolchain (the web platform modules,
-# then web/). A build folder made from another checkout is started afresh (ccache keeps the compiles).
+# The same top-level build as the desktop's, under emscripten's toolchain (the platform modules' browser
+# versions, the page, the layers and the page's program). A build folder made from another checkout is
+# started afresh (ccache keeps the compiles).
 if [ -f "$webbuild/CMakeCache.txt" ] &&
    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$webbuild/CMakeCache.txt"; then
   rm -rf "$webbuild"

@@ -16,7 +16,7 @@ build=${BRINDLE_BUILD_DIR:-build}
 # What the program and its data are built from: a change to any of these (a file edited, added or
 # removed changes the mtime of the file or of its folder) makes the next run build again. The package
 # list is in this script.
-inputs=(CMakeLists.txt src tools scripts/setup.sh)
+inputs=(CMakeLists.txt cmake src tools scripts/setup.sh)
 # Written when a set-up has finished; its time is the build's start, so a change made during the build
 # still counts as newer.
 stamp="$build/setup.stamp"

@@ -16,7 +16,7 @@ say() { echo "sanitize: $*" >&2; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON -DBRINDLE_BUILD_DATA=OFF \
   -DBRINDLE_TEST_DATA_DIR="$data" >/dev/null
-targets=(brindle test_unit test_assets test_render test_show test_image test_mesh test_font test_device)
+targets=(brindle test_unit test_assets test_clocks test_render test_show test_image test_mesh test_font test_device)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build.log" 2>&1 ||
   { tail -n 30 "$build.log" >&2; say "build failed"; exit 1; }
 
@@ -26,7 +26,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppress
 export SDL_AUDIODRIVER=dummy
 
 say "tests under the sanitizers"
-for t in unit/test_unit assets/test_assets render/test_render show/test_show image/test_image mesh/test_mesh \
+for t in unit/test_unit assets/test_assets app/test_clocks render/test_render show/test_show image/test_image mesh/test_mesh \
   font/test_font device/test_device; do
   exe="$build/tests/$t"
   [ -x "$exe" ] || continue

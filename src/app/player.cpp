@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "assets/show_clock.h"
+#include "app/show_clock.h"
 #include "show/timeline.h"
 
 namespace {

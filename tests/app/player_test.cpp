@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/player.h"
-#include "assets/show_clock.h"
+#include "app/show_clock.h"
 
 namespace {
 

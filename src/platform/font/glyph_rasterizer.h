@@ -5,7 +5,7 @@
 // Arial's metrics); glyphs come from FreeType with normal hinting and grey anti-aliasing.
 // Advance widths are the design widths rounded to whole pixels, as a Windows renderer gives
 // them for Arial within a pixel (see kTrueTypeInterpreter in the source for why).
-// In a browser the same class draws with the browser's own text (platform/web/web_glyphs.cpp).
+// In a browser the same class draws with the browser's own text (web_glyph_rasterizer.cpp).
 //
 // Conventions:
 //  - pixelHeight is the em height in pixels (no internal leading).

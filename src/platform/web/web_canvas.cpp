@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/web/gl33_on_webgl2.h"
+#include "platform/gpu/web_gl_api.h"
 
 namespace web {
 namespace {

@@ -1,5 +1,5 @@
-// The browser's half of the web platform layer, placed at the top of brindle.js. The C++ half
-// (platform/web/*.cpp) calls these through EM_JS stubs.
+// The browser's half of the platform in a web page, placed at the top of brindle.js. The C++ half (the
+// platform modules' web_*.cpp files and this folder's) calls these through EM_JS stubs.
 //
 //  - data: the show's files are listed in BASE/manifest.json ({"files": [{"path", "size"}]}); each is
 //    fetched over HTTP and written to the in-memory file system, where the show reads it as it would

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/show_clock.h"
+#include "app/show_clock.h"
 #include "platform/audio/output_device.h"
 #include "platform/audio/pcm_playback.h"
 #include "platform/audio/playback_clock.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "assets/show_clock.h"
+#include "app/show_clock.h"
 
 class WebAudioClock final : public ShowClock {
  public:

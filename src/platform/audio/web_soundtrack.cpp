@@ -1,4 +1,4 @@
-// The soundtrack and the show clock in a browser (see web_audio.h and web_platform.js): Web Audio plays
+// The soundtrack and the show clock in a browser (see web_soundtrack.h and platform/web/web_platform.js): Web Audio plays
 // the decoded MP3 through an AudioBufferSourceNode; the position is the context's play time minus its
 // output latency, carried on between the context's time steps and never going back.
 #include <emscripten.h>
@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/audio/soundtrack.h"
-#include "platform/web/web_audio.h"
+#include "platform/audio/web_soundtrack.h"
 
 EM_JS(int, brindle_open_soundtrack, (const uint8_t* data, size_t size, int startMs, int extraLatencyMs), {
   return BrindleWeb.openSoundtrack(HEAPU8.subarray(data, data + size), startMs, extraLatencyMs);

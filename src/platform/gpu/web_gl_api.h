@@ -1,7 +1,7 @@
 // The OpenGL 3.3 core calls the device makes, on WebGL 2 (OpenGL ES 3.0 in a browser).
 //
 // Most of them are ES 3.0 calls as they stand. The few that WebGL 2 lacks are defined by
-// gl33_on_webgl2.cpp under their desktop names, so the device's code is the same text as on the desktop:
+// web_gl_api.cpp under their desktop names, so the device's code is the same text as on the desktop:
 //  - textures in BGRA order (8-bit and 4-bit channels) are reordered to RGBA on upload;
 //  - GL_TEXTURE_SWIZZLE_A = GL_ONE is kept by writing alpha 1 into the texels uploaded;
 //  - vertex colours of size GL_BGRA arrive as four bytes in memory order, and the shader reorders them

@@ -1,10 +1,10 @@
-#include "app/web/web_clock.h"
+#include "app/web_clock.h"
 
 #include <cstdio>
 #include <string>
 
 #include "platform/audio/soundtrack.h"
-#include "platform/web/web_audio.h"
+#include "platform/audio/web_soundtrack.h"
 
 WebAudioClock::WebAudioClock(int32_t startMs, int32_t audioOffsetMs, bool music)
     : startMs_(startMs), audioOffsetMs_(audioOffsetMs), music_(music), silent_(startMs) {}

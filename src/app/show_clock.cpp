@@ -1,4 +1,4 @@
-#include "assets/show_clock.h"
+#include "app/show_clock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-// The desktop OpenGL calls that WebGL 2 lacks, under their desktop names (see gl33_on_webgl2.h). Every
+// The desktop OpenGL calls that WebGL 2 lacks, under their desktop names (see web_gl_api.h). Every
 // other call of the device goes straight to emscripten's WebGL bindings; these call the same bindings
 // through their emscripten_ names.
-#include "platform/web/gl33_on_webgl2.h"
+#include "platform/gpu/web_gl_api.h"
 
 #include <emscripten.h>
 #include <webgl/webgl1.h>
