@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/show_clock.h"
 #include "assets/asset_store.h"
 #include "assets/camera.h"
-#include "assets/show_clock.h"
 #include "platform/gpu/device.h"
 #include "render/toolkit.h"
 #include "show/show.h"
