@@ -3,7 +3,6 @@
 #include "support/data_dirs.h"
 #include "support/gl_toolkit.h"
 
-using toolkit_show::GlToolkit;
 using toolkit_show::Near;
 using toolkit_show::Rgb;
 
@@ -12,12 +11,15 @@ namespace {
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 const Rgb kOrange{199, 60, 29};  // Pics\orange.jpg
 
+// On the fixtures' data folder.
+class LoadedPicturesPixels : public toolkit_show::GlToolkitTest {
+ protected:
+  std::string DataDir() const override { return testdirs::FixtureDir(); }
+};
+
 }  // namespace
 
-TEST(LoadedPicturesPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
+TEST_F(LoadedPicturesPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
   gl.assets().LoadTexture(5, "Pics\\quadrants.png");
   ASSERT_TRUE(gl.assets().MissingFiles().empty());
   gl.toolkit().ClearFrame(0);
@@ -31,10 +33,7 @@ TEST(LoadedPicturesPixels, PictureIsUprightAndUnmirroredOnTheQuad) {
   EXPECT_TRUE(Near(gl.At(600, 450), kWhite));
 }
 
-TEST(LoadedPicturesPixels, JpegAndTgaWithAlpha) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
+TEST_F(LoadedPicturesPixels, JpegAndTgaWithAlpha) {
   gl.assets().LoadTexture(6, "Pics\\orange.jpg");
   gl.assets().LoadTexture(7, "Pics\\half_alpha.tga");
   ASSERT_TRUE(gl.assets().MissingFiles().empty());
@@ -55,10 +54,7 @@ TEST(LoadedPicturesPixels, JpegAndTgaWithAlpha) {
   EXPECT_TRUE(Near(gl.At(600, 300), kBlue));
 }
 
-TEST(LoadedPicturesPixels, MeshSubsetsDrawWithTheirTextures) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why, testdirs::FixtureDir())) << why;
+TEST_F(LoadedPicturesPixels, MeshSubsetsDrawWithTheirTextures) {
   gl.assets().LoadMesh(4, "three_materials.x");
   ASSERT_EQ(gl.assets().SubsetCount(4), 3u);
   gl.toolkit().ClearFrame(0);

@@ -4,7 +4,6 @@
 
 #include "support/gl_toolkit.h"
 
-using toolkit_show::GlToolkit;
 using toolkit_show::Near;
 using toolkit_show::Rgb;
 
@@ -12,12 +11,11 @@ namespace {
 
 constexpr int kWhiteSlot = 18;
 
+using ToolkitPixels = toolkit_show::GlToolkitTest;
+
 }  // namespace
 
-TEST(ToolkitPixels, QuadAtDepth400FillsTheViewportWithTwiceItsTint) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why)) << why;
+TEST_F(ToolkitPixels, QuadAtDepth400FillsTheViewportWithTwiceItsTint) {
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
   gl.toolkit().UseOpaque();
@@ -34,10 +32,7 @@ TEST(ToolkitPixels, QuadAtDepth400FillsTheViewportWithTwiceItsTint) {
   EXPECT_TRUE(Near(gl.At(400, 300), {255, 255, 51}));
 }
 
-TEST(ToolkitPixels, HalfScaleQuadAtDepth250ReachesPoint866OfTheWay) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why)) << why;
+TEST_F(ToolkitPixels, HalfScaleQuadAtDepth250ReachesPoint866OfTheWay) {
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
   gl.toolkit().DrawQuad({.slot = kWhiteSlot, .x = 0, .y = 0, .z = 250, .rx = 0, .ry = 0, .rz = 0, .alpha = 1,
@@ -56,10 +51,7 @@ TEST(ToolkitPixels, HalfScaleQuadAtDepth250ReachesPoint866OfTheWay) {
   EXPECT_TRUE(Near(gl.At(400, 562), black));
 }
 
-TEST(ToolkitPixels, ClearFrameFadesClearsOrLeaves) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why)) << why;
+TEST_F(ToolkitPixels, ClearFrameFadesClearsOrLeaves) {
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
   gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 200, .g = 100, .b = 40});
@@ -75,10 +67,7 @@ TEST(ToolkitPixels, ClearFrameFadesClearsOrLeaves) {
   EXPECT_TRUE(Near(gl.At(400, 300), {0, 0, 0}, 0));
 }
 
-TEST(ToolkitPixels, ScreenRectanglesAndInversion) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why)) << why;
+TEST_F(ToolkitPixels, ScreenRectanglesAndInversion) {
   gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 800, .height = 600, .alpha = 255, .r = 255, .g = 255,
                                .b = 255});
   gl.toolkit().DrawScreenRect({.x = 0, .y = 0, .width = 400, .height = 600, .alpha = 255, .r = 0, .g = 0, .b = 0});
@@ -105,10 +94,7 @@ TEST(ToolkitPixels, ScreenRectanglesAndInversion) {
   EXPECT_TRUE(Near(gl.At(600, 300), {0, 0, 0}, 0));
 }
 
-TEST(ToolkitPixels, ClockwiseCullingHidesTheFrontOfTheSquareAndTheScreenQuad) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why)) << why;
+TEST_F(ToolkitPixels, ClockwiseCullingHidesTheFrontOfTheSquareAndTheScreenQuad) {
   gl.SolidTexture(kWhiteSlot, 255, 255, 255);
   gl.toolkit().ClearFrame(0);
   gl.toolkit().SetDoubleSided(false);
@@ -125,10 +111,7 @@ TEST(ToolkitPixels, ClockwiseCullingHidesTheFrontOfTheSquareAndTheScreenQuad) {
   EXPECT_TRUE(Near(gl.At(400, 300), {255, 255, 255}));
 }
 
-TEST(ToolkitPixels, RenderedLetterZShowsItsStrokes) {
-  GlToolkit gl;
-  std::string why;
-  ASSERT_TRUE(gl.Open(&why)) << why;
+TEST_F(ToolkitPixels, RenderedLetterZShowsItsStrokes) {
   gl.toolkit().ClearFrame(0);
   gl.toolkit().SetMaterialColor(1, 1, 1);
   gl.toolkit().Draw3DText({.x = 0, .y = 0, .z = 5, .rx = 0, .ry = 0, .rz = 0, .text = "Z"});

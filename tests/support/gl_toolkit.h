@@ -78,6 +78,19 @@ class GlToolkit {
   std::vector<uint8_t> frame_;
 };
 
+// The fixture of the toolkit's pixel tests: the toolkit on OpenGL, opened on DataDir() before each test
+// (a context that cannot be made fails the test).
+class GlToolkitTest : public ::testing::Test {
+ protected:
+  virtual std::string DataDir() const { return "."; }
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(gl.Open(&why, DataDir())) << why;
+  }
+
+  GlToolkit gl;
+};
+
 inline ::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tolerance = 3) {
   if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
       std::abs(got.b - want.b) <= tolerance)
