@@ -311,7 +311,7 @@ void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
     AddCameraKey(static_cast<int>(key.keyNumber), key.time, key.position.x, key.position.y, key.position.z,
                  key.rotation.x, key.rotation.y, key.rotation.z);
     // Key 0 mirrors key 1 after every key read: it is the point before key 1.
-    const CameraKey first = cameraKeys[1];
+    const CameraKey first = cameraKeys_[1];
     AddCameraKey(0, 1, first.position.x, first.position.y, first.position.z, first.rotation.x, first.rotation.y,
                  first.rotation.z);
   }, skip);
@@ -336,10 +336,10 @@ void CameraPath::LoadCameraPaths(AssetStore& store, const char* fileName) {
 void CameraPath::AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry,
                               float rz) {
   if (keyNumber < 0 || keyNumber >= kCameraKeys) return;
-  CameraKey& key = cameraKeys[static_cast<size_t>(keyNumber)];
+  CameraKey& key = cameraKeys_[static_cast<size_t>(keyNumber)];
   key.time = time;
   key.position = {px, py, pz};
   key.rotation = {rx, ry, rz};
 }
 
-camera::PathPose CameraPath::Sample(float pathTime) const { return camera::SamplePath(cameraKeys, pathTime); }
+camera::PathPose CameraPath::Sample(float pathTime) const { return camera::SamplePath(cameraKeys_, pathTime); }

@@ -71,8 +71,8 @@ class CameraPath {
   void AddCameraKey(int keyNumber, uint32_t time, float px, float py, float pz, float rx, float ry, float rz);
   // The pose of the path at a path time (camera::SamplePath).
   camera::PathPose Sample(float pathTime) const;
-  const std::array<CameraKey, kCameraKeys>& Keys() const { return cameraKeys; }
+  const std::array<CameraKey, kCameraKeys>& Keys() const { return cameraKeys_; }
 
  private:
-  std::array<CameraKey, kCameraKeys> cameraKeys{};
+  std::array<CameraKey, kCameraKeys> cameraKeys_{};
 };

@@ -30,28 +30,28 @@ TriangleBatch::~TriangleBatch() = default;
 
 void TriangleBatch::CreateBuffer(uint32_t vertices) {
   ReleaseBuffer();
-  device_.CreateVertexBuffer(vertices * kBatchStride, 0, kQuadFvf, gpu::POOL_DEFAULT, &batchVertexBuffer);
+  device_.CreateVertexBuffer(vertices * kBatchStride, 0, kQuadFvf, gpu::POOL_DEFAULT, &batchVertexBuffer_);
 }
 
 void TriangleBatch::ReleaseBuffer() {
-  if (batchWrite != nullptr && batchVertexBuffer) batchVertexBuffer->Unlock();
-  batchWrite = nullptr;
-  batchVertexCount = 0;
-  batchVertexBuffer.reset();
+  if (batchWrite_ != nullptr && batchVertexBuffer_) batchVertexBuffer_->Unlock();
+  batchWrite_ = nullptr;
+  batchVertexCount_ = 0;
+  batchVertexBuffer_.reset();
 }
 
 // The write address of the next `n` vertices, or null when they do not fit (the append is then
 // dropped whole). The buffer is locked over its whole length at the first append of a batch and stays
 // locked until the batch is drawn.
 uint8_t* TriangleBatch::Reserve(int n) {
-  const int room = BatchRoom(batchVertexBuffer.get());
-  if (batchVertexCount < 0 || batchVertexCount > room - n) return nullptr;
-  if (batchWrite == nullptr) {
+  const int room = BatchRoom(batchVertexBuffer_.get());
+  if (batchVertexCount_ < 0 || batchVertexCount_ > room - n) return nullptr;
+  if (batchWrite_ == nullptr) {
     uint8_t* data = nullptr;
-    if (batchVertexBuffer->Lock(0, 0, &data, 0) != gpu::S_OK || data == nullptr) return nullptr;
-    batchWrite = data;
+    if (batchVertexBuffer_->Lock(0, 0, &data, 0) != gpu::S_OK || data == nullptr) return nullptr;
+    batchWrite_ = data;
   }
-  return batchWrite + static_cast<size_t>(batchVertexCount) * kBatchStride;
+  return batchWrite_ + static_cast<size_t>(batchVertexCount_) * kBatchStride;
 }
 
 void TriangleBatch::AddBatchTriangle(const render::BatchTriangle& t) {
@@ -60,7 +60,7 @@ void TriangleBatch::AddBatchTriangle(const render::BatchTriangle& t) {
   PutVertex(at, 0, t.x1, t.y1, t.z1, kBatchTriangleColour, 0, 0);
   PutVertex(at, 1, t.x2, t.y2, t.z2, kBatchTriangleColour, 0, 0);
   PutVertex(at, 2, t.x3, t.y3, t.z3, kBatchTriangleColour, 0, 0);
-  batchVertexCount += 3;
+  batchVertexCount_ += 3;
 }
 
 void TriangleBatch::AddBatchQuad(const render::BatchQuad& q) {
@@ -71,23 +71,23 @@ void TriangleBatch::AddBatchQuad(const render::BatchQuad& q) {
   for (int k = 0; k < 6; ++k) {
     PutVertex(at, k, corners[k][0], corners[k][1], corners[k][2], kBatchQuadColours[k], uvs[k][0], uvs[k][1]);
   }
-  batchVertexCount += 6;
+  batchVertexCount_ += 6;
 }
 
 void TriangleBatch::Draw(gpu::Texture* texture) {
   device_.SetTexture(0, texture);
-  gpu::VertexBuffer* vb = batchVertexBuffer.get();
-  if (batchWrite != nullptr) {
+  gpu::VertexBuffer* vb = batchVertexBuffer_.get();
+  if (batchWrite_ != nullptr) {
     vb->Unlock();
-    batchWrite = nullptr;
+    batchWrite_ = nullptr;
   }
   if (vb != nullptr) {
     device_.SetStreamSource(0, vb, kBatchStride);
     device_.SetVertexShader(kQuadFvf);
-    const int pending = std::max(batchVertexCount, 0);
+    const int pending = std::max(batchVertexCount_, 0);
     device_.DrawPrimitive(gpu::PT_TRIANGLELIST, 0, static_cast<uint32_t>(pending / 3));
   }
-  batchVertexCount = 0;
+  batchVertexCount_ = 0;
 }
 
 // The toolkit's batch operations: its one batch, drawn with a texture of the asset store.

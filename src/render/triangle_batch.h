@@ -55,20 +55,20 @@ class TriangleBatch {
   // empty batch is drawn too, as zero triangles.
   void Draw(gpu::Texture* texture);
 
-  int VertexCount() const { return batchVertexCount; }
+  int VertexCount() const { return batchVertexCount_; }
   // Whether appends are waiting for their draw (the buffer is then locked).
-  bool Filling() const { return batchWrite != nullptr; }
+  bool Filling() const { return batchWrite_ != nullptr; }
   // Puts back the count of a batch that was not being filled.
-  void RestoreCount(int vertices) { batchVertexCount = vertices; }
-  gpu::VertexBuffer* Buffer() const { return batchVertexBuffer.get(); }
+  void RestoreCount(int vertices) { batchVertexCount_ = vertices; }
+  gpu::VertexBuffer* Buffer() const { return batchVertexBuffer_.get(); }
 
  private:
   uint8_t* Reserve(int n);
 
   gpu::Device& device_;
-  std::unique_ptr<gpu::VertexBuffer> batchVertexBuffer;
-  int batchVertexCount = 0;
+  std::unique_ptr<gpu::VertexBuffer> batchVertexBuffer_;
+  int batchVertexCount_ = 0;
   // Write address of batchVertexBuffer while it is locked for appending (the first append of a batch
   // locks it, the draw unlocks it); null while unlocked.
-  uint8_t* batchWrite = nullptr;
+  uint8_t* batchWrite_ = nullptr;
 };

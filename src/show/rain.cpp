@@ -5,18 +5,18 @@
 #include "render/toolkit.h"
 
 ParticleTable& Rain::Table() {
-  if (particles.empty()) particles.resize(kParticles);
-  return particles;
+  if (particles_.empty()) particles_.resize(kParticles);
+  return particles_;
 }
 
 mem::PagedCopy Rain::CopyTable(const mem::PagedCopy* previous) const {
-  return mem::PagedCopy::Of(reinterpret_cast<const uint8_t*>(particles.data()), particles.size() * sizeof(Particle),
+  return mem::PagedCopy::Of(reinterpret_cast<const uint8_t*>(particles_.data()), particles_.size() * sizeof(Particle),
                             previous);
 }
 
 void Rain::RestoreTable(const mem::PagedCopy& copy) {
   if (copy.Size() == 0) {
-    particles = ParticleTable();
+    particles_ = ParticleTable();
     return;
   }
   ParticleTable& table = Table();

@@ -56,7 +56,7 @@ class Rain {
   void UpdateParticles(Toolkit& toolkit, int first, int count, float step);
 
   // The table: kParticles particles, all zero until spawned (empty until its first use).
-  const ParticleTable& Particles() const { return particles; }
+  const ParticleTable& Particles() const { return particles_; }
   // The table as a value (pages equal to `previous` shared) and put back; an empty copy is the table
   // before its first use.
   mem::PagedCopy CopyTable(const mem::PagedCopy* previous) const;
@@ -68,5 +68,5 @@ class Rain {
   // The table is allocated at its first use (the loading sequence's spawn), all zero.
   ParticleTable& Table();
 
-  ParticleTable particles;
+  ParticleTable particles_;
 };
