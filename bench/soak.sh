@@ -173,7 +173,10 @@ loop_run() {
              "  sync", n, absent, n ? sum / n : 0, worst, over
       exit (over > 0 || n < secs / 3) ? 1 : 0
     }' "$sync" || status=1
-  [ -n "${SOAK_KEEP:-}" ] && cp "$sync" "$log" "$work/loop.before" "$work/loop.after" "$SOAK_KEEP"/ 2>/dev/null
+  if [ -n "${SOAK_KEEP:-}" ]; then
+    mkdir -p "$SOAK_KEEP" && cp "$sync" "$log" "$work/loop.before" "$work/loop.after" "$SOAK_KEEP"/ ||
+      echo "soak: could not keep the loop's logs in $SOAK_KEEP" >&2
+  fi
   return 0
 }
 
