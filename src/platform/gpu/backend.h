@@ -12,6 +12,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_state.h"
+#include "platform/gpu/texel_bounds.h"
 #include "platform/memory/paged_copy.h"
 #include "platform/memory/zeroed_storage.h"
 
@@ -50,6 +51,10 @@ class TextureBase : public Texture {
   const uint8_t* LevelData(uint32_t level) const;
   // Stores the texels of a level (LevelBytes(level) bytes in the texture's format).
   void SetLevelData(uint32_t level, std::vector<uint8_t> texels);
+  // Where the texels are not zero, one entry per level; empty when not known (a lock may have written
+  // any texel).
+  const std::vector<LevelBounds>& Bounds() const { return bounds_; }
+  void SetBounds(std::vector<LevelBounds> bounds) { bounds_ = std::move(bounds); }
 
  protected:
   // Fills `out` with the level's texels when the CPU does not hold them; the default gives zeros.
@@ -64,6 +69,7 @@ class TextureBase : public Texture {
   Format format_;
   std::vector<std::vector<uint8_t>> cpu_;
   std::vector<uint8_t> locked_;
+  std::vector<LevelBounds> bounds_;
 };
 
 class VertexBufferBase : public VertexBuffer {

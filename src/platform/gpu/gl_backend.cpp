@@ -14,6 +14,7 @@
 
 #include "platform/gpu/backend.h"
 #include "platform/gpu/device_core.h"
+#include "platform/gpu/draw_reach.h"
 #include "platform/gpu/gl_api.h"
 #include "platform/gpu/gl_cache.h"
 #include "platform/gpu/gl_frame.h"
@@ -388,7 +389,12 @@ class GlBackend final : public Backend {
                                                     uint32_t height, bool hasAlpha) override {
     auto tex = std::make_unique<GlTexture>(std::move(link), width, height, static_cast<uint32_t>(levels.size()),
                                            hasAlpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8);
-    for (uint32_t i = 0; i < levels.size(); ++i) tex->DefineLevel(i, GL_RGBA, GL_UNSIGNED_BYTE, levels[i]);
+    std::vector<LevelBounds> bounds(levels.size());
+    for (uint32_t i = 0; i < levels.size(); ++i) {
+      tex->DefineLevel(i, GL_RGBA, GL_UNSIGNED_BYTE, levels[i]);
+      bounds[i] = BoundsOfRgba8(levels[i], tex->LevelWidth(i), tex->LevelHeight(i), hasAlpha);
+    }
+    tex->SetBounds(std::move(bounds));
     return tex;
   }
 
@@ -499,6 +505,9 @@ class GlBackend final : public Backend {
     if (dirty_ & kDirtyViewport) ApplyViewport(s.viewport);
     if ((dirty_ & kDirtyViewport) || pretransformedChanged) ApplyDepthRange(s.viewport, call.layout.pretransformed);
     if (dirty_ & kDirtySampler) samplerStale_ = true;  // kept until a draw that samples
+    // The pixels the draw can change: all it covers, or those under a smaller scissor (draw_reach.h).
+    Reach reach = Reach::kAnywhere;
+    PixelRect inside;
     if (program_->key.sampleTexture) {
       const auto* texture = static_cast<GlTexture*>(s.textures[0]);
       cache_.BindTexture(texture->Name());
@@ -515,8 +524,25 @@ class GlBackend final : public Backend {
         sampler = levelZeroSampler_;
       }
       cache_.BindSampler(sampler);
+      if (!texture->Bounds().empty()) {
+        const bool levelZeroOnly = texture->Levels() == 1 || s.tss0(TSS_MIPFILTER) == TEXF_NONE ||
+                                   (sampler == levelZeroSampler_ && sampler != sampler_);
+        reach = ReachOfDraw(call, s, program_->key, *texture, levelZeroOnly, &inside);
+      }
     }
     dirty_ = 0;
+    if (reach == Reach::kNowhere) {
+      PublishCounts();
+      return;
+    }
+    if (reach == Reach::kInside) {
+      cache_.SetScissor(static_cast<GLint>(inside.x), static_cast<GLint>(inside.y), static_cast<GLint>(inside.width),
+                        static_cast<GLint>(inside.height));
+    } else {
+      const Viewport& vp = s.viewport;
+      cache_.SetScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLint>(vp.Width),
+                        static_cast<GLint>(vp.Height));
+    }
 
     cache_.BindVao(vao);
     frame_->Bind();

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "platform/gpu/draw_geometry.h"
 
 namespace gpu {
 namespace {
@@ -19,21 +20,13 @@ namespace {
 constexpr double kMagnifiedTexelsPerPixel = 0.85;
 constexpr double kQuadReach = 2.0;              // pixels
 constexpr int kCells = 6;                       // cells per side when the whole-region bound fails
-constexpr uint32_t kMaxCheckedVertices = 64;  // larger draws (meshes) are not examined
-
-// A vertex in homogeneous window coordinates (x w, y w, w) with its texel coordinates.
-struct HomVertex {
-  double X, Y, W, s, t;
-};
 
 struct Point2 {
   double x, y;
 };
 
-constexpr int kMaxPolygon = 12;
-
 // Clips a convex polygon to the half plane where dot((x, y), n) <= limit.
-int ClipPolygon(const Point2* in, int count, double nx, double ny, double limit, Point2* out) {
+int ClipPoints(const Point2* in, int count, double nx, double ny, double limit, Point2* out) {
   int n = 0;
   for (int i = 0; i < count && n + 2 <= kMaxPolygon; ++i) {
     const Point2& a = in[i];
@@ -51,10 +44,10 @@ int ClipPolygon(const Point2* in, int count, double nx, double ny, double limit,
 // Clips `poly` (in `a`, `n` corners) to the rectangle [x0, x1] x [y0, y1]; the result is in `a`.
 int ClipToRect(Point2* a, int n, double x0, double y0, double x1, double y1) {
   Point2 b[kMaxPolygon];
-  n = ClipPolygon(a, n, -1, 0, -x0, b);
-  n = ClipPolygon(b, n, 1, 0, x1, a);
-  n = ClipPolygon(a, n, 0, -1, -y0, b);
-  return ClipPolygon(b, n, 0, 1, y1, a);
+  n = ClipPoints(a, n, -1, 0, -x0, b);
+  n = ClipPoints(b, n, 1, 0, x1, a);
+  n = ClipPoints(a, n, 0, -1, -y0, b);
+  return ClipPoints(b, n, 0, 1, y1, a);
 }
 
 // The texel coordinates over the screen, as the ratios above.
@@ -88,27 +81,11 @@ struct ProjectiveMap {
 bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex& v2, const Viewport& vp) {
   // Clip to the viewport grown by the quad reach, in homogeneous coordinates: what lies behind the eye
   // goes too, and every corner left has w > 0.
-  const double left = vp.X - kQuadReach, right = vp.X + vp.Width + kQuadReach;
-  const double top = vp.Y - kQuadReach, bottom = vp.Y + vp.Height + kQuadReach;
-  const double planes[4][3] = {{1, 0, -left}, {-1, 0, right}, {0, 1, -top}, {0, -1, bottom}};  // . (X, Y, W) >= 0
-  HomVertex a[kMaxPolygon] = {v0, v1, v2}, b[kMaxPolygon];
+  HalfSpace planes[4];
+  ViewportHalfSpaces(vp, kQuadReach, planes);
+  HomVertex a[kMaxPolygon] = {v0, v1, v2};
   int n = 3;
-  for (const auto& pl : planes) {
-    int m = 0;
-    for (int i = 0; i < n && m + 2 <= kMaxPolygon; ++i) {
-      const HomVertex& p = a[i];
-      const HomVertex& q = a[(i + 1) % n];
-      const double dp = pl[0] * p.X + pl[1] * p.Y + pl[2] * p.W, dq = pl[0] * q.X + pl[1] * q.Y + pl[2] * q.W;
-      if (dp >= 0) b[m++] = p;
-      if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0)) {
-        const double f = dp / (dp - dq);
-        b[m++] = {p.X + (q.X - p.X) * f, p.Y + (q.Y - p.Y) * f, p.W + (q.W - p.W) * f, p.s + (q.s - p.s) * f,
-                  p.t + (q.t - p.t) * f};
-      }
-    }
-    std::copy(b, b + m, a);
-    n = m;
-  }
+  for (const HalfSpace& h : planes) n = ClipPolygon(a, n, h);
   if (n < 3) return true;  // off the viewport
   Point2 region[kMaxPolygon];
   for (int i = 0; i < n; ++i) {
@@ -162,67 +139,14 @@ bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex
 }  // namespace
 
 bool DrawMagnifiesTexture(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex) {
-  if (call.mesh != nullptr || call.vertexBuffer == nullptr || !key.texcoord) return false;
-  if (call.vertexCount < 3 || call.vertexCount > kMaxCheckedVertices) return false;
-  if (call.type != PT_TRIANGLELIST && call.type != PT_TRIANGLESTRIP && call.type != PT_TRIANGLEFAN) return false;
-  const FvfLayout& l = call.layout;
-  const uint64_t first = uint64_t{call.startVertex} * call.stride;
-  const uint64_t end = first + uint64_t{call.vertexCount - 1} * call.stride + l.stride;
-  if (end > call.vertexBuffer->Size()) return false;
-  const uint8_t* data = call.vertexBuffer->Data() + first;
+  if (!key.texcoord) return false;
+  HomVertex sv[kMaxExaminedVertices];
+  if (!ExamineVertices(call, s, key.texMatrix, tex.Width(), tex.Height(), sv)) return false;
   const Viewport& vp = s.viewport;
-  const m3d::Mat4 toClip = m3d::Multiply(
-      m3d::Multiply(s.transforms[kTransformSlotWorld], s.transforms[kTransformSlotView]),
-      s.transforms[kTransformSlotProjection]);
-  const m3d::Mat4& tm = s.transforms[kTransformSlotTexture0];
-  const double width = tex.Width(), height = tex.Height();
-
-  HomVertex sv[kMaxCheckedVertices];
-  for (uint32_t i = 0; i < call.vertexCount; ++i) {
-    const uint8_t* vertex = data + size_t{i} * call.stride;
-    float pos[4] = {0, 0, 0, 1}, uv[2];
-    std::memcpy(pos, vertex, (l.pretransformed ? 4 : 3) * sizeof(float));
-    std::memcpy(uv, vertex + l.texOffset, sizeof uv);
-    HomVertex& o = sv[i];
-    if (l.pretransformed) {
-      o.W = pos[3] == 0.0f ? 1.0 : 1.0 / pos[3];
-      o.X = pos[0] * o.W;
-      o.Y = pos[1] * o.W;
-    } else {
-      const m3d::Vec4 c = m3d::Transform(m3d::Vec4{pos[0], pos[1], pos[2], 1.0f}, toClip);
-      o.W = c.w;
-      o.X = vp.X * o.W + 0.5 * vp.Width * (c.x + c.w);
-      o.Y = vp.Y * o.W + 0.5 * vp.Height * (c.w - c.y);
-    }
-    double u = uv[0], v = uv[1];
-    if (key.texMatrix) {
-      const double tu = tm.m[0][0] * u + tm.m[1][0] * v + tm.m[2][0];
-      const double tv = tm.m[0][1] * u + tm.m[1][1] * v + tm.m[2][1];
-      u = tu;
-      v = tv;
-    }
-    o.s = u * width;
-    o.t = v * height;
-    if (!std::isfinite(o.X) || !std::isfinite(o.Y) || !std::isfinite(o.W) || !std::isfinite(o.s) ||
-        !std::isfinite(o.t)) {
-      return false;
-    }
-  }
-  const uint32_t n = call.vertexCount;
-  if (call.type == PT_TRIANGLELIST) {
-    for (uint32_t i = 0; i + 2 < n; i += 3) {
-      if (!TriangleMagnified(sv[i], sv[i + 1], sv[i + 2], vp)) return false;
-    }
-  } else if (call.type == PT_TRIANGLESTRIP) {
-    for (uint32_t i = 0; i + 2 < n; ++i) {
-      if (!TriangleMagnified(sv[i], sv[i + 1], sv[i + 2], vp)) return false;
-    }
-  } else {
-    for (uint32_t i = 1; i + 1 < n; ++i) {
-      if (!TriangleMagnified(sv[0], sv[i], sv[i + 1], vp)) return false;
-    }
-  }
-  return true;
+  return ForEachTriangle(call.type, sv, call.vertexCount, [&vp](const HomVertex& a, const HomVertex& b,
+                                                                const HomVertex& c) {
+    return TriangleMagnified(a, b, c, vp);
+  });
 }
 
 }  // namespace gpu

@@ -48,7 +48,10 @@ const uint8_t* TextureBase::LevelData(uint32_t level) const {
 }
 
 void TextureBase::SetLevelData(uint32_t level, std::vector<uint8_t> texels) {
-  if (level < levels_ && texels.size() == LevelBytes(level)) cpu_[level] = std::move(texels);
+  if (level < levels_ && texels.size() == LevelBytes(level)) {
+    cpu_[level] = std::move(texels);
+    bounds_.clear();
+  }
 }
 
 void TextureBase::FetchLevel(uint32_t level, std::vector<uint8_t>* out) { out->assign(LevelBytes(level), 0); }
@@ -60,6 +63,7 @@ HRESULT TextureBase::LockRect(uint32_t level, LockedRect* out) {
     if (cpu_[level].size() != LevelBytes(level)) cpu_[level].assign(LevelBytes(level), 0);
   }
   locked_[level] = 1;
+  bounds_.clear();
   out->Pitch = static_cast<int>(LevelWidth(level) * BytesPerTexel(format_));
   out->pBits = cpu_[level].data();
   return S_OK;
