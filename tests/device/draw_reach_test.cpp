@@ -73,7 +73,7 @@ class ReachTest : public ::testing::Test {
 
   // A 64 x 64 texture of one level whose non-zero texels are `color` and `alpha`.
   Reach Check(const TexelBox& color, const TexelBox& alpha, PixelRect* rect, uint32_t levels = 1,
-              bool levelZeroOnly = true) {
+              uint32_t levelsRead = 1) {
     std::unique_ptr<Texture> t;
     EXPECT_EQ(device_->CreateTexture(64, 64, levels, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), S_OK);
     auto* tex = static_cast<TextureBase*>(t.get());
@@ -82,7 +82,7 @@ class ReachTest : public ::testing::Test {
     tex->SetBounds(bounds);
     state_.textures[0] = tex;
     const ProgramKey key = ProgramKey::From(state_, call_.layout, 1);
-    const Reach r = ReachOfDraw(call_, state_, key, *tex, levelZeroOnly, rect);
+    const Reach r = ReachOfDraw(call_, state_, key, *tex, levelsRead, rect);
     state_.textures[0] = nullptr;
     return r;
   }
@@ -174,10 +174,10 @@ TEST_F(ReachTest, EveryRepeatOfAWrappedTextureAndEveryLevelCount) {
   Rect(0, 0, 800, 600, 1, 1);
   state_.stageStates[0][TSS_ADDRESSU] = TADDRESS_CLAMP;
   state_.stageStates[0][TSS_ADDRESSV] = TADDRESS_CLAMP;
-  ASSERT_EQ(Check(kCentre, kWhole, &r, 2, false), Reach::kInside);
+  ASSERT_EQ(Check(kCentre, kWhole, &r, 2, 2), Reach::kInside);
   EXPECT_EQ(r.x, 0u);
   EXPECT_EQ(r.y, 0u);
-  ASSERT_EQ(Check(kCentre, kWhole, &r, 2, true), Reach::kInside);
+  ASSERT_EQ(Check(kCentre, kWhole, &r, 2, 1), Reach::kInside);
   EXPECT_EQ(r.x, 185u);
   // A mirrored texture is not narrowed.
   state_.stageStates[0][TSS_ADDRESSU] = TADDRESS_MIRROR;
@@ -214,9 +214,10 @@ class ReachPixels : public GlDeviceTest {
     }
     Texture* noiseTex = Picture(128, 128, noise, false);
     Texture* glowTex = MipPicture(64, glow);
+    Texture* unevenTex = MipPicture(64, glow, 0x30);
     Texture* spriteTex = Picture(32, 32, sprite, true);
     if (!bounded) {
-      for (Texture* t : {glowTex, spriteTex}) {
+      for (Texture* t : {glowTex, unevenTex, spriteTex}) {
         for (uint32_t l = 0; l < t->Levels(); ++l) {
           LockedRect lr;
           EXPECT_EQ(t->LockRect(l, &lr), S_OK);
@@ -243,12 +244,21 @@ class ReachPixels : public GlDeviceTest {
         m3d::Translation(0, 0, 400),                                                       // magnified
         m3d::Multiply(m3d::RotationX(1.1f), m3d::Translation(60, -40, 300)),               // tilted
         m3d::Multiply(m3d::Scaling(0.05f, 0.05f, 1), m3d::Translation(-120, 80, 400)),     // minified
+        m3d::Multiply(m3d::Scaling(0.045f, 0.03f, 1), m3d::Translation(150, 100, 400)),    // a level or two
+        m3d::Multiply(m3d::RotationX(1.3f), m3d::Translation(-100, -120, 600)),            // more levels far off
         m3d::Multiply(m3d::RotationY(1.2f), m3d::Translation(0, 0, 120)),                  // through the eye's side
     };
     for (const m3d::Mat4& world : placements) {
       dev->SetTransform(TS_WORLD, world);
       Draw(ToolkitSquare(0xFFC08040), kQuadFvf, PT_TRIANGLELIST);
     }
+    // A picture whose smaller levels are lit where level 0 is black: the levels a draw reads count.
+    dev->SetTexture(0, unevenTex);
+    for (const m3d::Mat4& world : {placements[0], placements[3], placements[4]}) {
+      dev->SetTransform(TS_WORLD, world);
+      Draw(ToolkitSquare(0xFF80C0FF), kQuadFvf, PT_TRIANGLELIST);
+    }
+    dev->SetTexture(0, glowTex);
     // Tiled three times with wrapping, and black fog.
     dev->SetTextureStageState(0, TSS_ADDRESSU, TADDRESS_WRAP);
     dev->SetTextureStageState(0, TSS_ADDRESSV, TADDRESS_WRAP);
@@ -287,8 +297,9 @@ class ReachPixels : public GlDeviceTest {
     return dev->ReadFrame();
   }
 
-  // A square picture with its full chain of levels, each the box average of the one above.
-  Texture* MipPicture(int side, const std::vector<uint8_t>& rgba) {
+  // A square picture with its full chain of levels, each the box average of the one above, or when
+  // `flat` is not zero, every texel of the smaller levels `flat`.
+  Texture* MipPicture(int side, const std::vector<uint8_t>& rgba, uint8_t flat = 0) {
     std::vector<std::vector<uint8_t>> chain{rgba};
     for (int s = side; s > 1; s /= 2) {
       const std::vector<uint8_t>& up = chain.back();
@@ -302,6 +313,7 @@ class ReachPixels : public GlDeviceTest {
           }
         }
       }
+      if (flat != 0) std::fill(down.begin(), down.end(), flat);
       chain.push_back(std::move(down));
     }
     std::vector<const uint8_t*> levels;

@@ -103,7 +103,7 @@ void Repeats(const Span& span, double from, double to, double* first, double* la
 }  // namespace
 
 Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex,
-                  bool levelZeroOnly, PixelRect* rect) {
+                  uint32_t levelsRead, PixelRect* rect) {
   const std::vector<LevelBounds>& bounds = tex.Bounds();
   if (bounds.size() != tex.Levels() || !key.sampleTexture || !key.texcoord) return Reach::kAnywhere;
   if (s.rs(RS_FILLMODE) != FILL_SOLID) return Reach::kAnywhere;
@@ -125,7 +125,7 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
 
   // The coordinates where a non-zero texel can be read, over the levels the sampler may read.
   Span u, v;
-  const uint32_t levels = levelZeroOnly ? 1 : tex.Levels();
+  const uint32_t levels = std::clamp(levelsRead, 1u, tex.Levels());
   for (uint32_t level = 0; level < levels; ++level) {
     const LevelBounds& b = bounds[level];
     // Where either zero keeps the frame, either box bounds what can change: the smaller one.

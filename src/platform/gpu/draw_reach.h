@@ -29,9 +29,9 @@ enum class Reach : uint8_t {
   kNowhere,   // no pixel: it samples zeros only
 };
 
-// `key`: the program the draw is shaded with; `levelZeroOnly`: its sampler reads level 0 alone.
-// For kInside, `rect` receives the rectangle (inside the viewport, smaller than it).
+// `key`: the program the draw is shaded with; `levelsRead`: the sampler reads levels 0 to levelsRead - 1
+// at most. For kInside, `rect` receives the rectangle (inside the viewport, smaller than it).
 Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex,
-                  bool levelZeroOnly, PixelRect* rect);
+                  uint32_t levelsRead, PixelRect* rect);
 
 }  // namespace gpu

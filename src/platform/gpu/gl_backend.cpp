@@ -525,9 +525,7 @@ class GlBackend final : public Backend {
       }
       cache_.BindSampler(sampler);
       if (!texture->Bounds().empty()) {
-        const bool levelZeroOnly = texture->Levels() == 1 || s.tss0(TSS_MIPFILTER) == TEXF_NONE ||
-                                   (sampler == levelZeroSampler_ && sampler != sampler_);
-        reach = ReachOfDraw(call, s, program_->key, *texture, levelZeroOnly, &inside);
+        reach = ReachOfDraw(call, s, program_->key, *texture, LevelsRead(call, s, *texture, sampler), &inside);
       }
     }
     dirty_ = 0;
@@ -565,6 +563,18 @@ class GlBackend final : public Backend {
       vb->MarkUsed();
     }
     PublishCounts();
+  }
+
+  // How many levels of `texture` (from level 0) the draw can read through `sampler`.
+  uint32_t LevelsRead(const DrawCall& call, const DeviceState& s, const TextureBase& texture, GLuint sampler) {
+    if (texture.Levels() == 1 || s.tss0(TSS_MIPFILTER) == TEXF_NONE) return 1;
+    if (sampler == levelZeroSampler_ && sampler != sampler_) return 1;  // a draw that only magnifies
+    // Trilinear filtering reads the level of the level of detail and the one below it. The bound takes
+    // in a whole level more for the rasteriser's approximations of the step and of its logarithm.
+    const double lod = MaxLevelOfDetail(call, s, program_->key, texture);
+    if (!(lod < HUGE_VAL)) return texture.Levels();
+    if (!(lod > -HUGE_VAL) || lod < 0.0) return 2;
+    return static_cast<uint32_t>(std::min<double>(texture.Levels(), std::floor(lod + 1.0) + 2.0));
   }
 
   void Clear(const std::vector<PixelRect>& rects, uint32_t flags, uint32_t color, float z) override {

@@ -78,7 +78,12 @@ struct ProjectiveMap {
   }
 };
 
-bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex& v2, const Viewport& vp) {
+// An upper bound of the squared texel step per pixel over the triangle where it can be seen: 0 where
+// nothing of it can be seen, infinity (or NaN) where it reaches the eye. A bound over the whole region
+// above `refineAbove` but under 16 times it is refined cell by cell (with `refineAbove` 0, any bound
+// above 0).
+double TriangleStep2(const HomVertex& v0, const HomVertex& v1, const HomVertex& v2, const Viewport& vp,
+                     double refineAbove) {
   // Clip to the viewport grown by the quad reach, in homogeneous coordinates: what lies behind the eye
   // goes too, and every corner left has w > 0.
   HalfSpace planes[4];
@@ -86,10 +91,10 @@ bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex
   HomVertex a[kMaxPolygon] = {v0, v1, v2};
   int n = 3;
   for (const HalfSpace& h : planes) n = ClipPolygon(a, n, h);
-  if (n < 3) return true;  // off the viewport
+  if (n < 3) return 0.0;  // off the viewport
   Point2 region[kMaxPolygon];
   for (int i = 0; i < n; ++i) {
-    if (!(a[i].W > 1e-9)) return false;  // reaches the eye
+    if (!(a[i].W > 1e-9)) return HUGE_VAL;  // reaches the eye
     region[i] = {a[i].X / a[i].W, a[i].Y / a[i].W};
   }
   // The map from the polygon's largest fan triangle: lambda = L^-1 p with L's columns (x_i, y_i, 1);
@@ -101,7 +106,7 @@ bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex
                      (region[i + 1].x - region[0].x) * (region[i].y - region[0].y);
     if (std::fabs(d) > std::fabs(det)) det = d, best = i;
   }
-  if (det == 0.0) return true;  // no area, no pixels
+  if (det == 0.0) return 0.0;  // no area, no pixels
   const int corner[3] = {0, best, best + 1};
   ProjectiveMap map{};
   for (int i = 0; i < 3; ++i) {
@@ -115,25 +120,28 @@ bool TriangleMagnified(const HomVertex& v0, const HomVertex& v1, const HomVertex
       map.at[k] += r[k] / v.W * v.t;
     }
   }
-  constexpr double kLimit2 = kMagnifiedTexelsPerPixel * kMagnifiedTexelsPerPixel;
   const double whole = map.StepBound2(region, n);
-  if (whole <= kLimit2) return true;
-  if (!(whole < 16.0 * kLimit2)) return false;  // not worth a closer look
+  if (!(whole > refineAbove)) return whole;
+  if (refineAbove > 0.0 && !(whole < 16.0 * refineAbove)) return whole;  // not worth a closer look
   double x0 = region[0].x, x1 = x0, y0 = region[0].y, y1 = y0;
   for (int i = 1; i < n; ++i) {
     x0 = std::min(x0, region[i].x), x1 = std::max(x1, region[i].x);
     y0 = std::min(y0, region[i].y), y1 = std::max(y1, region[i].y);
   }
   const double cw = (x1 - x0) / kCells, ch = (y1 - y0) / kCells;
+  double most = 0.0;
   for (int cy = 0; cy < kCells; ++cy) {
     for (int cx = 0; cx < kCells; ++cx) {
       Point2 cell[kMaxPolygon];
       std::copy(region, region + n, cell);
       const int m = ClipToRect(cell, n, x0 + cw * cx, y0 + ch * cy, x0 + cw * (cx + 1), y0 + ch * (cy + 1));
-      if (m > 0 && !(map.StepBound2(cell, m) <= kLimit2)) return false;
+      if (m == 0) continue;
+      const double bound = map.StepBound2(cell, m);
+      if (!(bound < HUGE_VAL)) return HUGE_VAL;
+      most = std::max(most, bound);
     }
   }
-  return true;
+  return most;
 }
 
 }  // namespace
@@ -143,10 +151,28 @@ bool DrawMagnifiesTexture(const DrawCall& call, const DeviceState& s, const Prog
   HomVertex sv[kMaxExaminedVertices];
   if (!ExamineVertices(call, s, key.texMatrix, tex.Width(), tex.Height(), sv)) return false;
   const Viewport& vp = s.viewport;
+  constexpr double kLimit2 = kMagnifiedTexelsPerPixel * kMagnifiedTexelsPerPixel;
   return ForEachTriangle(call.type, sv, call.vertexCount, [&vp](const HomVertex& a, const HomVertex& b,
                                                                 const HomVertex& c) {
-    return TriangleMagnified(a, b, c, vp);
+    return TriangleStep2(a, b, c, vp, kLimit2) <= kLimit2;
   });
+}
+
+double MaxLevelOfDetail(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex) {
+  if (!key.texcoord) return HUGE_VAL;
+  HomVertex sv[kMaxExaminedVertices];
+  if (!ExamineVertices(call, s, key.texMatrix, tex.Width(), tex.Height(), sv)) return HUGE_VAL;
+  const Viewport& vp = s.viewport;
+  double most = 0.0;
+  const bool bounded = ForEachTriangle(call.type, sv, call.vertexCount, [&](const HomVertex& a, const HomVertex& b,
+                                                                            const HomVertex& c) {
+    const double step2 = TriangleStep2(a, b, c, vp, 0.0);
+    if (!(step2 < HUGE_VAL)) return false;
+    most = std::max(most, step2);
+    return true;
+  });
+  if (!bounded) return HUGE_VAL;
+  return most > 0.0 ? 0.5 * std::log2(most) : -HUGE_VAL;
 }
 
 }  // namespace gpu

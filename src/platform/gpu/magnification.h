@@ -16,4 +16,9 @@ namespace gpu {
 
 bool DrawMagnifiesTexture(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex);
 
+// The highest level of detail the rasteriser can compute anywhere on the draw (log2 of the texel step
+// per pixel, level 0's texels), by the same bound: infinity when it cannot be bounded (a draw that is
+// not examined, or that reaches the eye), minus infinity when nothing of it can be seen.
+double MaxLevelOfDetail(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex);
+
 }  // namespace gpu
