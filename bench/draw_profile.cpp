@@ -249,15 +249,6 @@ bool HasExtension(const char* name) {
   return false;
 }
 
-// The scene a frame is counted for, as bench_show counts it: the last window that holds its time.
-int SceneOf(int32_t ms) {
-  int scene = 0;
-  for (const timeline::SceneWindow& w : timeline::kScenes) {
-    if (timeline::InWindow(w, ms)) scene = w.scene;
-  }
-  return scene;
-}
-
 struct Frame {
   int32_t ms = 0;
   std::vector<DrawSample> draws;
@@ -314,7 +305,7 @@ void PrintRows(const std::vector<Row>& rows, double frameInvocations, bool byKin
       continue;
     }
     char n[16] = "";
-    if (byKind) std::snprintf(n, sizeof n, "%.1f", r.count);
+    if (byKind) std::snprintf(n, sizeof n, "%.2f", r.count);
     std::printf("  %3zu %-63s %5s %7.0f %6.1f %8.1f %8.1f %8.1f %5.1f %5.1f\n", i, r.kind.c_str(), n, r.prims,
                 r.repeat, r.passed / 1e3, r.invocations / 1e3, r.covered / 1e3, Share(r.invocations, frameInvocations),
                 Share(r.invocations - r.passed, r.invocations));
@@ -381,7 +372,7 @@ void WriteJson(std::FILE* f, const Options& opt, const std::vector<Frame>& frame
                  "    {\"ms\": %d, \"scene\": %d, \"passed\": %" PRIu64 ", \"invocations\": %" PRIu64
                  ", \"covered\": %" PRIu64 ", \"mip_invocations\": %" PRIu64 ", \"trilinear_invocations\": %" PRIu64
                  ", \"draws\": [\n",
-                 fr.ms, SceneOf(fr.ms), fr.passed, fr.invocations, fr.covered, fr.mipInvocations,
+                 fr.ms, timeline::CountedScene(fr.ms), fr.passed, fr.invocations, fr.covered, fr.mipInvocations,
                  fr.trilinearInvocations);
     for (size_t j = 0; j < fr.draws.size(); ++j) {
       const DrawSample& d = fr.draws[j];
@@ -537,7 +528,7 @@ int main(int argc, char** argv) {
   for (const timeline::SceneWindow& w : timeline::kScenes) {
     std::vector<const Frame*> mine;
     for (const Frame& f : frames) {
-      if (SceneOf(f.ms) == w.scene) mine.push_back(&f);
+      if (timeline::CountedScene(f.ms) == w.scene) mine.push_back(&f);
     }
     if (!mine.empty()) PrintScene(w.scene, mine, opt.every, static_cast<size_t>(opt.top));
   }
