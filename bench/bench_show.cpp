@@ -61,15 +61,6 @@ struct FrameSample {
   uint64_t draws = 0, stateChanges = 0, programs = 0, uniforms = 0, vertexBytes = 0;
 };
 
-// The scene a frame is counted for: the last window that holds its show time (0: none).
-int SceneOf(int32_t ms) {
-  int scene = 0;
-  for (const timeline::SceneWindow& w : timeline::kScenes) {
-    if (timeline::InWindow(w, ms)) scene = w.scene;
-  }
-  return scene;
-}
-
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -319,7 +310,7 @@ int main(int argc, char** argv) {
     if (opt.scene != 0 && static_cast<int>(n) != opt.scene) continue;
     std::vector<FrameSample> mine;
     for (size_t i = 0; i < times.size(); ++i) {
-      if (SceneOf(times[i]) == static_cast<int>(n)) mine.push_back(frames[i]);
+      if (timeline::CountedScene(times[i]) == static_cast<int>(n)) mine.push_back(frames[i]);
     }
     if (mine.empty()) continue;
     Row r;

@@ -11,6 +11,11 @@ SceneCalls ScenesAt(int32_t showTimeMs) {
   return calls;
 }
 
+int CountedScene(int32_t showTimeMs) {
+  const SceneCalls calls = ScenesAt(showTimeMs);
+  return calls.count == 0 ? 0 : calls.rows[static_cast<size_t>(calls.count - 1)]->scene;
+}
+
 float OverlayScale(int32_t showTimeMs, bool* drawn) {
   *drawn = showTimeMs > kOverlayStartMs;
   if (!*drawn) return 0.0f;

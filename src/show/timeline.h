@@ -58,6 +58,9 @@ struct SceneCalls {
   std::array<const SceneWindow*, kScenes.size()> rows{};
 };
 SceneCalls ScenesAt(int32_t showTimeMs);
+// The scene the measuring tools count a frame at this show time for: the last row whose window holds
+// it (the frames where scenes 5 and 6 overlap count for scene 6); 0 for none.
+int CountedScene(int32_t showTimeMs);
 
 // The overlay's scale at a show time; *drawn tells whether the overlay is drawn at all.
 float OverlayScale(int32_t showTimeMs, bool* drawn);

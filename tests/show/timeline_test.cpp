@@ -28,7 +28,11 @@ TEST(Timeline, WindowsIncludeBothEndsAndDrawInTableOrder) {
       {87900, {5, 6}},   {87901, {6}},      {100100, {6, 7}},  {110950, {7, 8}},    {149950, {8, 9}},
       {170970, {9, 10}}, {203070, {10}},    {203071, {}},      {INT32_MIN, {}},     {INT32_MAX, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Scenes(c.ms), c.scenes) << c.ms;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scenes(c.ms), c.scenes) << c.ms;
+    // Measurements count a frame for the last scene it draws (Scene 6 where 5 and 6 overlap).
+    EXPECT_EQ(timeline::CountedScene(c.ms), c.scenes.empty() ? 0 : c.scenes.back()) << c.ms;
+  }
 }
 
 TEST(Timeline, EachSceneIsPassedItsWindowStart) {

@@ -14,6 +14,7 @@
 
 #include "platform/gpu/backend.h"
 #include "platform/gpu/device_core.h"
+#include "platform/gpu/draw_probe.h"
 #include "platform/gpu/draw_reach.h"
 #include "platform/gpu/gl_api.h"
 #include "platform/gpu/gl_cache.h"
@@ -546,6 +547,8 @@ class GlBackend final : public Backend {
     frame_->Bind();
     const GLenum mode = PrimitiveMode(call.type);
     const GLsizei layers = static_cast<GLsizei>(frame_->Layers());  // one instance per sample layer
+    const ProbedDraw probed{call, s, program_->key, repeat, mode, static_cast<uint32_t>(layers)};
+    if (glDrawProbe != nullptr) glDrawProbe->Before(probed);
     if (call.mesh != nullptr) {
       const auto* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t));
       if (layers == 1) {
@@ -562,6 +565,7 @@ class GlBackend final : public Backend {
       }
       vb->MarkUsed();
     }
+    if (glDrawProbe != nullptr) glDrawProbe->After(probed);
     PublishCounts();
   }
 
