@@ -23,6 +23,11 @@ TEST(TexelBounds, BoxesAroundTheColourAndTheAlphaThatAreNotZero) {
   EXPECT_EQ(b.alpha, (TexelBox{7, 0, 7, 0}));
   EXPECT_EQ(BoundsOfRgba8(p.data(), 8, 4, false).alpha, (TexelBox{0, 0, 7, 3}));
   const std::vector<uint8_t> zeros(16 * 4, 0);
+  // Four rows in eight bands: band 2 r + 1 holds row r, the even bands none.
+  EXPECT_EQ(b.colorBands[3], (TexelBox{2, 1, 2, 1}));
+  EXPECT_TRUE(b.colorBands[5].Empty());
+  EXPECT_EQ(b.colorBands[7], (TexelBox{5, 3, 5, 3}));
+  EXPECT_EQ(b.alphaBands[1], (TexelBox{7, 0, 7, 0}));
   EXPECT_TRUE(BoundsOfRgba8(zeros.data(), 4, 4, true).color.Empty());
   EXPECT_TRUE(BoundsOfRgba8(zeros.data(), 4, 4, true).alpha.Empty());
 }
@@ -74,15 +79,55 @@ class ReachTest : public ::testing::Test {
   // A 64 x 64 texture of one level whose non-zero texels are `color` and `alpha`.
   Reach Check(const TexelBox& color, const TexelBox& alpha, PixelRect* rect, uint32_t levels = 1,
               uint32_t levelsRead = 1) {
+    ReachRects rects;
+    const Reach reach = CheckBands(Banded(color), Banded(alpha), &rects, levels, levelsRead);
+    if (reach == Reach::kInside) {  // the rectangle around them all
+      uint32_t x0 = 800, y0 = 600, x1 = 0, y1 = 0;
+      for (uint32_t i = 0; i < rects.count; ++i) {
+        const PixelRect& a = rects.rects[i];
+        x0 = std::min(x0, a.x), y0 = std::min(y0, a.y);
+        x1 = std::max(x1, a.x + a.width), y1 = std::max(y1, a.y + a.height);
+      }
+      *rect = {x0, y0, x1 - x0, y1 - y0};
+    }
+    return reach;
+  }
+
+  // A box as the bands of rows of a 64-row level hold it.
+  static std::array<TexelBox, kBoundBands> Banded(const TexelBox& box) {
+    std::array<TexelBox, kBoundBands> bands;
+    for (int i = 0; i < kBoundBands; ++i) {
+      bands[i] = {box.x0, std::max(box.y0, 8 * i), box.x1, std::min(box.y1, 8 * i + 7)};
+      if (bands[i].Empty()) bands[i] = {};
+    }
+    return bands;
+  }
+
+  // A 64 x 64 texture whose levels have these bands of non-zero texels.
+  Reach CheckBands(const std::array<TexelBox, kBoundBands>& colorBands,
+                   const std::array<TexelBox, kBoundBands>& alphaBands, ReachRects* rects, uint32_t levels = 1,
+                   uint32_t levelsRead = 1) {
+    auto whole = [](const std::array<TexelBox, kBoundBands>& bands) {
+      TexelBox w;
+      for (const TexelBox& b : bands) {
+        if (b.Empty()) continue;
+        w = w.Empty() ? b : TexelBox{std::min(w.x0, b.x0), std::min(w.y0, b.y0), std::max(w.x1, b.x1), std::max(w.y1, b.y1)};
+      }
+      return w;
+    };
+    const TexelBox color = whole(colorBands), alpha = whole(alphaBands);
     std::unique_ptr<Texture> t;
     EXPECT_EQ(device_->CreateTexture(64, 64, levels, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), S_OK);
     auto* tex = static_cast<TextureBase*>(t.get());
-    std::vector<LevelBounds> bounds(levels, LevelBounds{color, alpha});
-    for (uint32_t l = 1; l < levels; ++l) bounds[l] = {{0, 0, 0, 0}, {0, 0, 0, 0}};  // texel 0 of each level
+    std::vector<LevelBounds> bounds(levels, LevelBounds{color, alpha, colorBands, alphaBands});
+    for (uint32_t l = 1; l < levels; ++l) {  // texel 0 of each level
+      bounds[l] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {}, {}};
+      bounds[l].colorBands[0] = bounds[l].alphaBands[0] = {0, 0, 0, 0};
+    }
     tex->SetBounds(bounds);
     state_.textures[0] = tex;
     const ProgramKey key = ProgramKey::From(state_, call_.layout, 1);
-    const Reach r = ReachOfDraw(call_, state_, key, *tex, levelsRead, rect);
+    const Reach r = ReachOfDraw(call_, state_, key, *tex, levelsRead, rects);
     state_.textures[0] = nullptr;
     return r;
   }
@@ -182,6 +227,36 @@ TEST_F(ReachTest, EveryRepeatOfAWrappedTextureAndEveryLevelCount) {
   // A mirrored texture is not narrowed.
   state_.stageStates[0][TSS_ADDRESSU] = TADDRESS_MIRROR;
   EXPECT_EQ(Check(kCentre, kWhole, &r), Reach::kAnywhere);
+}
+
+TEST_F(ReachTest, ALargeAreaIsCutIntoStripsAlongTheBandsOfRows) {
+  // A diamond: the middle bands wide, the outer ones narrow; the quad fills the viewport.
+  std::array<TexelBox, kBoundBands> diamond;
+  const int halfWidths[kBoundBands] = {2, 8, 16, 24, 24, 16, 8, 2};
+  for (int i = 0; i < kBoundBands; ++i) diamond[i] = {32 - halfWidths[i], 8 * i, 31 + halfWidths[i], 8 * i + 7};
+  std::array<TexelBox, kBoundBands> whole;
+  for (int i = 0; i < kBoundBands; ++i) whole[i] = {0, 8 * i, 63, 8 * i + 7};
+  ReachRects r;
+  ASSERT_EQ(CheckBands(diamond, whole, &r), Reach::kInside);
+  ASSERT_GT(r.count, 2u);
+  uint64_t area = 0;
+  for (uint32_t i = 0; i < r.count; ++i) {
+    const PixelRect& a = r.rects[i];
+    area += uint64_t{a.width} * a.height;
+    EXPECT_LE(a.x + a.width, 800u);
+    EXPECT_LT(a.x, 400u);
+    EXPECT_GT(a.x + a.width, 400u);
+    if (i > 0) {
+      EXPECT_EQ(a.y, r.rects[i - 1].y + r.rects[i - 1].height) << "strips follow one another";
+    }
+  }
+  // The widest band, 24 + 1 texels each side of the centre: 312.5 pixels.
+  EXPECT_EQ(r.rects[r.count / 2].x, 400u - 315u);
+  EXPECT_LT(area, 800u * 600u * 3 / 4);
+  // The frame's top and bottom rows reach the narrow bands only.
+  EXPECT_EQ(r.rects[0].y, 0u);
+  EXPECT_LT(r.rects[0].width, 200u);
+  EXPECT_EQ(r.rects[r.count - 1].y + r.rects[r.count - 1].height, 600u);
 }
 
 // ---- the frame is the same to the bit ----
@@ -345,7 +420,10 @@ TEST_F(ReachPixels, TheExecutorDrawsOnlyInsideTheReach) {
   // Bounds that claim only the picture's top-left texel is lit: the rest of the quad is not drawn.
   std::vector<uint8_t> white(16 * 16 * 4, 255);
   Texture* t = Picture(16, 16, white, false);
-  static_cast<TextureBase*>(t)->SetBounds({LevelBounds{{0, 0, 0, 0}, {0, 0, 15, 15}}});
+  LevelBounds lit{.color = {0, 0, 0, 0}, .alpha = {0, 0, 15, 15}, .colorBands = {}, .alphaBands = {}};
+  lit.colorBands[0] = lit.color;
+  for (int i = 0; i < kBoundBands; ++i) lit.alphaBands[i] = {0, 2 * i, 15, 2 * i + 1};
+  static_cast<TextureBase*>(t)->SetBounds({lit});
   ClearTo(0xFF000000);
   dev->SetRenderState(RS_ZENABLE, ZB_FALSE);
   dev->SetRenderState(RS_ALPHABLENDENABLE, BOOL_TRUE);

@@ -12,6 +12,8 @@ namespace {
 constexpr double kPixelMargin = 2.0;  // pixels round the projected area
 constexpr double kTexelMargin = 1.0;  // texels round the non-zero ones
 constexpr int kMaxRepeats = 16;       // repeats of a wrapped texture per triangle before we stop looking
+constexpr uint64_t kRefineFraction = 8;  // areas of more than an eighth of the viewport are cut into strips
+constexpr uint32_t kMaxLevels = 16;
 
 // Which zero of a fragment leaves its pixel as it was under the draw's blend. The frame's alpha is
 // never written (it stays 1), so only the colour channels count: new = src * S + frame * D (or a
@@ -65,33 +67,18 @@ Span SpanOf(int32_t first, int32_t last, uint32_t size, bool wraps) {
 
 double Area(const TexelBox& b) { return b.Empty() ? 0.0 : double(b.x1 - b.x0 + 1) * double(b.y1 - b.y0 + 1); }
 
-struct Bounds2 {
-  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  bool Add(const HomVertex& p) {
-    if (!(p.W > 1e-9)) return false;  // reaches the eye
-    const double x = p.X / p.W, y = p.Y / p.W;
-    x0 = std::min(x0, x), x1 = std::max(x1, x);
-    y0 = std::min(y0, y), y1 = std::max(y1, y);
-    return true;
-  }
-};
-
-// Adds to `area` the screen points of triangle abc clipped to the viewport's half spaces and to
-// s in [u.lo, u.hi], t in [v.lo, v.hi] (infinite ends are not clipped); false when a point reaches
-// the eye.
-bool AddClipped(const HomVertex& a, const HomVertex& b, const HomVertex& c, const HalfSpace (&viewport)[4],
-                const Span& u, const Span& v, Bounds2* area) {
-  HomVertex poly[kMaxPolygon] = {a, b, c};
+// Triangle abc clipped to the viewport's half spaces and to s in [u.lo, u.hi], t in [v.lo, v.hi]
+// (infinite ends are not clipped), into `poly`; returns its corners.
+int ClipToSpans(const HomVertex& a, const HomVertex& b, const HomVertex& c, const HalfSpace (&viewport)[4],
+                const Span& u, const Span& v, HomVertex* poly) {
+  poly[0] = a, poly[1] = b, poly[2] = c;
   int n = 3;
   for (const HalfSpace& h : viewport) n = ClipPolygon(poly, n, h);
   if (std::isfinite(u.lo)) n = ClipPolygon(poly, n, {0, 0, 0, 1, 0, -u.lo});
   if (std::isfinite(u.hi)) n = ClipPolygon(poly, n, {0, 0, 0, -1, 0, u.hi});
   if (std::isfinite(v.lo)) n = ClipPolygon(poly, n, {0, 0, 0, 0, 1, -v.lo});
   if (std::isfinite(v.hi)) n = ClipPolygon(poly, n, {0, 0, 0, 0, -1, v.hi});
-  for (int i = 0; i < n; ++i) {
-    if (!area->Add(poly[i])) return false;
-  }
-  return true;
+  return n;
 }
 
 // The repeats k of a wrapped span that [from, to] meets: [first, last].
@@ -100,10 +87,76 @@ void Repeats(const Span& span, double from, double to, double* first, double* la
   *last = std::floor(to - span.lo);
 }
 
+// The screen rows of the first rectangle cut into strips, each narrowed to the columns its part of the
+// area reaches.
+class Strips {
+ public:
+  Strips(const PixelRect& rect) : rect_(rect) {
+    count_ = std::min<uint32_t>(kMaxReachRects, rect.height);
+    for (uint32_t i = 0; i < count_; ++i) {
+      top_[i] = rect.y + rect.height * i / count_;
+      x0_[i] = HUGE_VAL, x1_[i] = -HUGE_VAL;
+    }
+    top_[count_] = rect.y + rect.height;
+  }
+
+  // Adds a convex polygon of screen points: each strip takes the columns of the part of it that lies
+  // within the strip's rows grown by the margin.
+  void Add(const double* xs, const double* ys, int n) {
+    for (uint32_t i = 0; i < count_; ++i) {
+      const double ya = top_[i] - kPixelMargin, yb = top_[i + 1] + kPixelMargin;
+      double lo = x0_[i], hi = x1_[i];
+      for (int k = 0; k < n; ++k) {
+        const int j = (k + 1) % n;
+        if (ys[k] >= ya && ys[k] <= yb) lo = std::min(lo, xs[k]), hi = std::max(hi, xs[k]);
+        for (const double line : {ya, yb}) {
+          if ((ys[k] < line && ys[j] > line) || (ys[k] > line && ys[j] < line)) {
+            const double x = xs[k] + (xs[j] - xs[k]) * (line - ys[k]) / (ys[j] - ys[k]);
+            lo = std::min(lo, x), hi = std::max(hi, x);
+          }
+        }
+      }
+      x0_[i] = lo, x1_[i] = hi;
+    }
+  }
+
+  // The strips as rectangles inside the first one, neighbours of the same columns joined; false when
+  // they do not save a tenth of its area.
+  bool Rects(ReachRects* out) const {
+    ReachRects r;
+    uint64_t area = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+      if (!(x1_[i] >= x0_[i])) continue;
+      const double rx = rect_.x, rr = rx + rect_.width;
+      const double left = std::max(rx, std::floor(x0_[i] - kPixelMargin));
+      const double right = std::min(rr, std::ceil(x1_[i] + kPixelMargin));
+      if (!(right > left)) continue;
+      const PixelRect strip{static_cast<uint32_t>(left), top_[i], static_cast<uint32_t>(right - left),
+                            top_[i + 1] - top_[i]};
+      PixelRect* last = r.count > 0 ? &r.rects[r.count - 1] : nullptr;
+      if (last != nullptr && last->x == strip.x && last->width == strip.width && last->y + last->height == strip.y) {
+        last->height += strip.height;
+      } else {
+        r.rects[r.count++] = strip;
+      }
+      area += uint64_t{strip.width} * strip.height;
+    }
+    if (area * 10 > uint64_t{rect_.width} * rect_.height * 9) return false;
+    *out = r;
+    return true;
+  }
+
+ private:
+  PixelRect rect_;
+  uint32_t count_ = 0;
+  uint32_t top_[kMaxReachRects + 1];
+  double x0_[kMaxReachRects], x1_[kMaxReachRects];
+};
+
 }  // namespace
 
 Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex,
-                  uint32_t levelsRead, PixelRect* rect) {
+                  uint32_t levelsRead, ReachRects* out) {
   const std::vector<LevelBounds>& bounds = tex.Bounds();
   if (bounds.size() != tex.Levels() || !key.sampleTexture || !key.texcoord) return Reach::kAnywhere;
   if (s.rs(RS_FILLMODE) != FILL_SOLID) return Reach::kAnywhere;
@@ -123,22 +176,25 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
   if (!clampsOrWraps(addressU) || !clampsOrWraps(addressV)) return Reach::kAnywhere;
   const bool wrapU = addressU == TADDRESS_WRAP, wrapV = addressV == TADDRESS_WRAP;
 
-  // The coordinates where a non-zero texel can be read, over the levels the sampler may read.
+  // The coordinates where a non-zero texel can be read, over the levels the sampler may read. Where
+  // either zero keeps the frame, either kind of texel bounds what can change: per level the one of the
+  // smaller box.
   Span u, v;
-  const uint32_t levels = std::clamp(levelsRead, 1u, tex.Levels());
+  const uint32_t levels = std::min(std::clamp(levelsRead, 1u, tex.Levels()), kMaxLevels);
+  bool useColor[kMaxLevels] = {};
   for (uint32_t level = 0; level < levels; ++level) {
     const LevelBounds& b = bounds[level];
-    // Where either zero keeps the frame, either box bounds what can change: the smaller one.
-    const TexelBox& box = black && clear ? (Area(b.color) <= Area(b.alpha) ? b.color : b.alpha)
-                                         : black ? b.color : b.alpha;
+    useColor[level] = black && (!clear || Area(b.color) <= Area(b.alpha));
+    const TexelBox& box = useColor[level] ? b.color : b.alpha;
     if (box.Empty()) continue;
     u.Add(SpanOf(box.x0, box.x1, tex.LevelWidth(level), wrapU));
     v.Add(SpanOf(box.y0, box.y1, tex.LevelHeight(level), wrapV));
   }
   if (u.Empty()) return Reach::kNowhere;
   // A wrapped span of a whole repeat or more covers every coordinate.
-  if (wrapU && u.hi - u.lo >= 1.0) u = {-HUGE_VAL, HUGE_VAL};
-  if (wrapV && v.hi - v.lo >= 1.0) v = {-HUGE_VAL, HUGE_VAL};
+  const bool wholeU = wrapU && u.hi - u.lo >= 1.0, wholeV = wrapV && v.hi - v.lo >= 1.0;
+  if (wholeU) u = {-HUGE_VAL, HUGE_VAL};
+  if (wholeV) v = {-HUGE_VAL, HUGE_VAL};
   if (!std::isfinite(u.lo) && !std::isfinite(u.hi) && !std::isfinite(v.lo) && !std::isfinite(v.hi)) {
     return Reach::kAnywhere;
   }
@@ -148,39 +204,76 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
   const Viewport& vp = s.viewport;
   HalfSpace viewport[4];
   ViewportHalfSpaces(vp, kPixelMargin, viewport);
-  Bounds2 area;
-  const bool seen = ForEachTriangle(call.type, vertices, call.vertexCount, [&](const HomVertex& a, const HomVertex& b,
-                                                                               const HomVertex& c) {
-    double ku0 = 0, ku1 = 0, kv0 = 0, kv1 = 0;
-    if (wrapU && std::isfinite(u.lo)) {
-      Repeats(u, std::min({a.s, b.s, c.s}), std::max({a.s, b.s, c.s}), &ku0, &ku1);
-    }
-    if (wrapV && std::isfinite(v.lo)) {
-      Repeats(v, std::min({a.t, b.t, c.t}), std::max({a.t, b.t, c.t}), &kv0, &kv1);
-    }
-    if ((ku1 - ku0 + 1) * (kv1 - kv0 + 1) > kMaxRepeats) {  // many repeats: the whole triangle
-      return AddClipped(a, b, c, viewport, Span{-HUGE_VAL, HUGE_VAL}, Span{-HUGE_VAL, HUGE_VAL}, &area);
-    }
-    for (double ku = ku0; ku <= ku1; ++ku) {
-      for (double kv = kv0; kv <= kv1; ++kv) {
-        if (!AddClipped(a, b, c, viewport, Span{u.lo + ku, u.hi + ku}, Span{v.lo + kv, v.hi + kv}, &area)) {
-          return false;
+
+  // Calls add(xs, ys, n) with the screen corners of each triangle clipped to each repeat of the spans
+  // it meets; false when a corner reaches the eye.
+  auto forEachPiece = [&](const Span& su, const Span& sv, auto add) {
+    return ForEachTriangle(call.type, vertices, call.vertexCount, [&](const HomVertex& a, const HomVertex& b,
+                                                                      const HomVertex& c) {
+      double ku0 = 0, ku1 = 0, kv0 = 0, kv1 = 0;
+      if (wrapU && std::isfinite(su.lo)) Repeats(su, std::min({a.s, b.s, c.s}), std::max({a.s, b.s, c.s}), &ku0, &ku1);
+      if (wrapV && std::isfinite(sv.lo)) Repeats(sv, std::min({a.t, b.t, c.t}), std::max({a.t, b.t, c.t}), &kv0, &kv1);
+      const bool many = (ku1 - ku0 + 1) * (kv1 - kv0 + 1) > kMaxRepeats;  // then the whole triangle
+      if (many) ku1 = ku0, kv1 = kv0;
+      for (double ku = ku0; ku <= ku1; ++ku) {
+        for (double kv = kv0; kv <= kv1; ++kv) {
+          const Span pu = many ? Span{-HUGE_VAL, HUGE_VAL} : Span{su.lo + ku, su.hi + ku};
+          const Span pv = many ? Span{-HUGE_VAL, HUGE_VAL} : Span{sv.lo + kv, sv.hi + kv};
+          HomVertex poly[kMaxPolygon];
+          const int n = ClipToSpans(a, b, c, viewport, pu, pv, poly);
+          double xs[kMaxPolygon], ys[kMaxPolygon];
+          for (int i = 0; i < n; ++i) {
+            if (!(poly[i].W > 1e-9)) return false;  // reaches the eye
+            xs[i] = poly[i].X / poly[i].W, ys[i] = poly[i].Y / poly[i].W;
+          }
+          if (n > 0) add(xs, ys, n);
         }
       }
+      return true;
+    });
+  };
+
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  const bool seen = forEachPiece(u, v, [&](const double* xs, const double* ys, int n) {
+    for (int i = 0; i < n; ++i) {
+      x0 = std::min(x0, xs[i]), x1 = std::max(x1, xs[i]);
+      y0 = std::min(y0, ys[i]), y1 = std::max(y1, ys[i]);
     }
-    return true;
   });
   if (!seen) return Reach::kAnywhere;
 
   const double vx = vp.X, vy = vp.Y, vr = vx + vp.Width, vb = vy + vp.Height;
-  const double left = std::max(vx, std::floor(area.x0 - kPixelMargin));
-  const double top = std::max(vy, std::floor(area.y0 - kPixelMargin));
-  const double right = std::min(vr, std::ceil(area.x1 + kPixelMargin));
-  const double bottom = std::min(vb, std::ceil(area.y1 + kPixelMargin));
+  const double left = std::max(vx, std::floor(x0 - kPixelMargin));
+  const double top = std::max(vy, std::floor(y0 - kPixelMargin));
+  const double right = std::min(vr, std::ceil(x1 + kPixelMargin));
+  const double bottom = std::min(vb, std::ceil(y1 + kPixelMargin));
   if (!(right > left) || !(bottom > top)) return Reach::kNowhere;
-  if (left == vx && top == vy && right == vr && bottom == vb) return Reach::kAnywhere;
-  *rect = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right - left),
-           static_cast<uint32_t>(bottom - top)};
+  const PixelRect rect{static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right - left),
+                       static_cast<uint32_t>(bottom - top)};
+  out->count = 1;
+  out->rects[0] = rect;
+
+  // A large area is cut into strips of rows, each narrowed to what the texture's bands of rows reach
+  // in it: a round glow then leaves out the corners of its box.
+  const uint64_t rectArea = uint64_t{rect.width} * rect.height;
+  if (rectArea * kRefineFraction >= uint64_t{vp.Width} * vp.Height) {
+    Strips strips(rect);
+    bool banded = true;
+    for (uint32_t level = 0; level < levels && banded; ++level) {
+      for (const TexelBox& box : useColor[level] ? bounds[level].colorBands : bounds[level].alphaBands) {
+        if (box.Empty()) continue;
+        const Span bu = wholeU ? u : SpanOf(box.x0, box.x1, tex.LevelWidth(level), wrapU);
+        const Span bv = wholeV ? v : SpanOf(box.y0, box.y1, tex.LevelHeight(level), wrapV);
+        banded = forEachPiece(bu, bv, [&](const double* xs, const double* ys, int n) { strips.Add(xs, ys, n); });
+        if (!banded) break;
+      }
+    }
+    if (banded) strips.Rects(out);
+  }
+  const PixelRect& only = out->rects[0];
+  if (out->count == 1 && only.x == vp.X && only.y == vp.Y && only.width == vp.Width && only.height == vp.Height) {
+    return Reach::kAnywhere;
+  }
   return Reach::kInside;
 }
 

@@ -12,7 +12,8 @@
 // the texture coordinates where a non-zero texel can be read (a texel of margin for the filter's
 // neighbour and for rounding; every repeat of a wrapped texture the triangle covers; every level the
 // sampler may read) and to the viewport, and the clipped corners are projected; the rectangle around
-// them grows by two pixels (pixel centres, the offsets of sample layers, rounding).
+// them grows by two pixels (pixel centres, the offsets of sample layers, rounding). A large area is
+// worked out again with the texture's bands of rows (texel_bounds.h), into strips of screen rows.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +26,23 @@ namespace gpu {
 
 enum class Reach : uint8_t {
   kAnywhere,  // the draw may change any pixel it covers (or we cannot tell)
-  kInside,    // only pixels inside the rectangle
+  kInside,    // only pixels inside the rectangles
   kNowhere,   // no pixel: it samples zeros only
 };
 
+constexpr uint32_t kMaxReachRects = 16;
+
+// Disjoint rectangles of the frame, inside the viewport.
+struct ReachRects {
+  uint32_t count = 0;
+  PixelRect rects[kMaxReachRects];
+};
+
 // `key`: the program the draw is shaded with; `levelsRead`: the sampler reads levels 0 to levelsRead - 1
-// at most. For kInside, `rect` receives the rectangle (inside the viewport, smaller than it).
+// at most. For kInside, `out` receives the rectangles: one around the whole area, or for a large area,
+// strips of rows each narrowed to the columns the area reaches in it (drawn one by one, every pixel in
+// at most one of them).
 Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex,
-                  uint32_t levelsRead, PixelRect* rect);
+                  uint32_t levelsRead, ReachRects* out);
 
 }  // namespace gpu

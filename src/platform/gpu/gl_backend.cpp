@@ -508,7 +508,7 @@ class GlBackend final : public Backend {
     if (dirty_ & kDirtySampler) samplerStale_ = true;  // kept until a draw that samples
     // The pixels the draw can change: all it covers, or those under a smaller scissor (draw_reach.h).
     Reach reach = Reach::kAnywhere;
-    PixelRect inside;
+    ReachRects inside;
     if (program_->key.sampleTexture) {
       const auto* texture = static_cast<GlTexture*>(s.textures[0]);
       cache_.BindTexture(texture->Name());
@@ -534,13 +534,9 @@ class GlBackend final : public Backend {
       PublishCounts();
       return;
     }
-    if (reach == Reach::kInside) {
-      cache_.SetScissor(static_cast<GLint>(inside.x), static_cast<GLint>(inside.y), static_cast<GLint>(inside.width),
-                        static_cast<GLint>(inside.height));
-    } else {
-      const Viewport& vp = s.viewport;
-      cache_.SetScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLint>(vp.Width),
-                        static_cast<GLint>(vp.Height));
+    if (reach != Reach::kInside) {
+      inside.count = 1;
+      inside.rects[0] = {s.viewport.X, s.viewport.Y, s.viewport.Width, s.viewport.Height};
     }
 
     cache_.BindVao(vao);
@@ -549,22 +545,26 @@ class GlBackend final : public Backend {
     const GLsizei layers = static_cast<GLsizei>(frame_->Layers());  // one instance per sample layer
     const ProbedDraw probed{call, s, program_->key, repeat, mode, static_cast<uint32_t>(layers)};
     if (glDrawProbe != nullptr) glDrawProbe->Before(probed);
-    if (call.mesh != nullptr) {
-      const auto* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t));
-      if (layers == 1) {
-        glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first);
-      } else {
-        glDrawElementsInstanced(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first, layers);
-      }
-    } else {
-      if (layers == 1) {
+    // The same draw under each rectangle: the rectangles do not overlap, so every pixel is drawn once.
+    for (uint32_t i = 0; i < inside.count; ++i) {
+      const PixelRect& r = inside.rects[i];
+      cache_.SetScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLint>(r.width),
+                        static_cast<GLint>(r.height));
+      if (call.mesh != nullptr) {
+        const auto* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(call.firstIndex) * sizeof(uint32_t));
+        if (layers == 1) {
+          glDrawElements(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first);
+        } else {
+          glDrawElementsInstanced(mode, static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_INT, first, layers);
+        }
+      } else if (layers == 1) {
         glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
       } else {
         glDrawArraysInstanced(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount),
                               layers);
       }
-      vb->MarkUsed();
     }
+    if (call.mesh == nullptr) vb->MarkUsed();
     if (glDrawProbe != nullptr) glDrawProbe->After(probed);
     PublishCounts();
   }

@@ -1,14 +1,16 @@
 // Where a texture's texels are not zero (platform/gpu/texel_bounds.h).
 #include "platform/gpu/texel_bounds.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace gpu {
 namespace {
 
-// The box around the texels for which `set(texel)` holds, scanned inward from each edge.
+// The box around the texels of rows [rowBegin, rowEnd) for which `set(texel)` holds, scanned inward
+// from each edge.
 template <class Set>
-TexelBox BoxOf(const uint8_t* texels, int32_t width, int32_t height, Set set) {
+TexelBox BoxOf(const uint8_t* texels, int32_t width, int32_t rowBegin, int32_t rowEnd, Set set) {
   auto at = [&](int32_t x, int32_t y) { return texels + (size_t(y) * size_t(width) + size_t(x)) * 4; };
   auto rowSet = [&](int32_t y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -17,10 +19,10 @@ TexelBox BoxOf(const uint8_t* texels, int32_t width, int32_t height, Set set) {
     return false;
   };
   TexelBox box;
-  int32_t top = 0;
-  while (top < height && !rowSet(top)) ++top;
-  if (top == height) return box;  // nothing set: empty
-  int32_t bottom = height - 1;
+  int32_t top = rowBegin;
+  while (top < rowEnd && !rowSet(top)) ++top;
+  if (top == rowEnd) return box;  // nothing set: empty
+  int32_t bottom = rowEnd - 1;
   while (!rowSet(bottom)) --bottom;
   auto columnSet = [&](int32_t x) {
     for (int32_t y = top; y <= bottom; ++y) {
@@ -35,13 +37,36 @@ TexelBox BoxOf(const uint8_t* texels, int32_t width, int32_t height, Set set) {
   return {left, top, right, bottom};
 }
 
+template <class Set>
+void Bound(const uint8_t* texels, int32_t width, int32_t height, Set set, TexelBox* whole,
+           std::array<TexelBox, kBoundBands>* bands) {
+  for (int i = 0; i < kBoundBands; ++i) {
+    (*bands)[i] = BoxOf(texels, width, height * i / kBoundBands, height * (i + 1) / kBoundBands, set);
+  }
+  *whole = {};
+  for (const TexelBox& b : *bands) {
+    if (b.Empty()) continue;
+    *whole = whole->Empty() ? b
+                            : TexelBox{std::min(whole->x0, b.x0), std::min(whole->y0, b.y0),
+                                       std::max(whole->x1, b.x1), std::max(whole->y1, b.y1)};
+  }
+}
+
 }  // namespace
 
 LevelBounds BoundsOfRgba8(const uint8_t* texels, uint32_t width, uint32_t height, bool hasAlpha) {
   const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   LevelBounds b;
-  b.color = BoxOf(texels, w, h, [](const uint8_t* t) { return (t[0] | t[1] | t[2]) != 0; });
-  b.alpha = hasAlpha ? BoxOf(texels, w, h, [](const uint8_t* t) { return t[3] != 0; }) : TexelBox{0, 0, w - 1, h - 1};
+  Bound(texels, w, h, [](const uint8_t* t) { return (t[0] | t[1] | t[2]) != 0; }, &b.color, &b.colorBands);
+  if (hasAlpha) {
+    Bound(texels, w, h, [](const uint8_t* t) { return t[3] != 0; }, &b.alpha, &b.alphaBands);
+  } else {
+    for (int i = 0; i < kBoundBands; ++i) {
+      const int32_t first = h * i / kBoundBands, end = h * (i + 1) / kBoundBands;
+      b.alphaBands[i] = first < end ? TexelBox{0, first, w - 1, end - 1} : TexelBox{};
+    }
+    b.alpha = {0, 0, w - 1, h - 1};
+  }
   return b;
 }
 

@@ -4,6 +4,7 @@
 // boxes tell the OpenGL executor where that cannot be so (draw_reach.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace gpu {
@@ -15,9 +16,14 @@ struct TexelBox {
   bool operator==(const TexelBox&) const = default;
 };
 
+// The rows of a level are also cut into bands, each with its own boxes: a round picture's bands are
+// narrower than its box. Band i holds rows [i * height / kBoundBands, (i + 1) * height / kBoundBands).
+constexpr int kBoundBands = 8;
+
 struct LevelBounds {
   TexelBox color;  // texels with red, green or blue above zero
   TexelBox alpha;  // texels with alpha above zero (all of them for a texture without alpha)
+  std::array<TexelBox, kBoundBands> colorBands, alphaBands;
 };
 
 // The bounds of a level of `width` x `height` RGBA texels (8 bits each, rows top first). `hasAlpha`
