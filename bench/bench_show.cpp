@@ -37,6 +37,7 @@
 
 #include "app/headless_run.h"
 #include "show/timeline.h"
+#include "show_part.h"
 
 namespace {
 
@@ -154,49 +155,26 @@ class FillPass {
   GLuint program_ = 0, vao_ = 0, texture_ = 0;
 };
 
-struct Options {
-  std::string dataDir;
-  int32_t from = 0, to = timeline::kShowEndMs;
-  int scene = 0;
-  int fps = 60;
-  std::string json;
+struct Options : ShowPartOptions {
   bool floor = true;
   int32_t slowMs = 0;  // list the frames that took longer (0: none)
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
+    const Taken taken = TakeShowPartOption(argc, argv, &i, o);
+    if (taken == Taken::kBad) return false;
+    if (taken == Taken::kYes) continue;
     const std::string a = argv[i];
-    auto value = [&](int32_t* out) {
-      if (i + 1 >= argc) return false;
-      *out = std::atoi(argv[++i]);
-      return true;
-    };
-    int32_t v = 0;
-    if (a == "--scene" && value(&v)) {
-      if (v < 1 || v > static_cast<int32_t>(timeline::kScenes.size())) return false;
-      o->scene = v;
-      o->from = timeline::kScenes[static_cast<size_t>(v - 1)].start;
-      o->to = timeline::kScenes[static_cast<size_t>(v - 1)].end;
-    } else if (a == "--from" && value(&v)) {
-      o->from = v;
-    } else if (a == "--to" && value(&v)) {
-      o->to = v;
-    } else if (a == "--fps" && value(&v)) {
-      o->fps = std::max(1, v);
-    } else if (a == "--json" && i + 1 < argc) {
-      o->json = argv[++i];
-    } else if (a == "--slow" && value(&v)) {
-      o->slowMs = v;
+    if (a == "--slow" && TakeIntValue(argc, argv, &i, &o->slowMs)) {
+      continue;
     } else if (a == "--no-floor") {
       o->floor = false;
-    } else if (o->dataDir.empty() && a[0] != '-') {
-      o->dataDir = a;
     } else {
       return false;
     }
   }
-  return !o->dataDir.empty() && o->from <= o->to;
+  return o->Complete();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "app/headless_run.h"
 #include "platform/gpu/draw_probe.h"
 #include "show/timeline.h"
+#include "show_part.h"
 
 namespace {
 
@@ -317,49 +318,27 @@ void PrintRows(const std::vector<Row>& rows, double frameInvocations, bool byKin
   }
 }
 
-struct Options {
-  std::string dataDir;
-  int32_t from = 0, to = timeline::kShowEndMs;
-  int scene = 0;
+struct Options : ShowPartOptions {
   int every = 10;
-  int fps = 60;
   int top = 0;  // draw rows shown per table (0: all)
-  std::string json;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
+    const Taken taken = TakeShowPartOption(argc, argv, &i, o);
+    if (taken == Taken::kBad) return false;
+    if (taken == Taken::kYes) continue;
     const std::string a = argv[i];
-    auto value = [&](int32_t* out) {
-      if (i + 1 >= argc) return false;
-      *out = std::atoi(argv[++i]);
-      return true;
-    };
     int32_t v = 0;
-    if (a == "--scene" && value(&v)) {
-      if (v < 1 || v > static_cast<int32_t>(timeline::kScenes.size())) return false;
-      o->scene = v;
-      o->from = timeline::Row(v).start;
-      o->to = timeline::Row(v).end;
-    } else if (a == "--from" && value(&v)) {
-      o->from = v;
-    } else if (a == "--to" && value(&v)) {
-      o->to = v;
-    } else if (a == "--every" && value(&v)) {
+    if (a == "--every" && TakeIntValue(argc, argv, &i, &v)) {
       o->every = std::max(1, v);
-    } else if (a == "--top" && value(&v)) {
+    } else if (a == "--top" && TakeIntValue(argc, argv, &i, &v)) {
       o->top = std::max(0, v);
-    } else if (a == "--fps" && value(&v)) {
-      o->fps = std::max(1, v);
-    } else if (a == "--json" && i + 1 < argc) {
-      o->json = argv[++i];
-    } else if (o->dataDir.empty() && a[0] != '-') {
-      o->dataDir = a;
     } else {
       return false;
     }
   }
-  return !o->dataDir.empty() && o->from <= o->to;
+  return o->Complete();
 }
 
 void WriteJson(std::FILE* f, const Options& opt, const std::vector<Frame>& frames) {
