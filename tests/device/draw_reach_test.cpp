@@ -364,6 +364,25 @@ class ReachPixels : public GlDeviceTest {
       float u, v;
     };
     const uint32_t fvf = FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1;
+    // A bar across the top of a wrapped picture, over the whole frame: the frame's bottom row reads
+    // the picture's top row through the wrap.
+    std::vector<uint8_t> bar(64 * 64 * 4, 0);
+    for (size_t i = 0; i < 64 * 10; ++i) bar[i * 4 + 0] = 200, bar[i * 4 + 1] = 30, bar[i * 4 + 2] = 90, bar[i * 4 + 3] = 255;
+    Texture* barTex = Picture(64, 64, bar, true);
+    if (!bounded) {
+      LockedRect lr;
+      EXPECT_EQ(barTex->LockRect(0, &lr), S_OK);
+      EXPECT_EQ(barTex->UnlockRect(0), S_OK);
+    }
+    dev->SetTexture(0, barTex);
+    dev->SetTextureStageState(0, TSS_ADDRESSU, TADDRESS_WRAP);
+    dev->SetTextureStageState(0, TSS_ADDRESSV, TADDRESS_WRAP);
+    Draw(std::vector<ScreenTex>{{0, 600, 0, 1, ~0u, 0, 1}, {0, 0, 0, 1, ~0u, 0, 0}, {800, 600, 0, 1, ~0u, 1, 1},
+                                {800, 0, 0, 1, ~0u, 1, 0}},
+         fvf, PT_TRIANGLESTRIP);
+    dev->SetTexture(0, spriteTex);
+    dev->SetTextureStageState(0, TSS_ADDRESSU, TADDRESS_CLAMP);
+    dev->SetTextureStageState(0, TSS_ADDRESSV, TADDRESS_CLAMP);
     Draw(std::vector<ScreenTex>{{100.3f, 500, 0, 1, ~0u, 0, 1},
                                 {100.3f, 300, 0, 1, ~0u, 0, 0},
                                 {333.7f, 500, 0, 1, ~0u, 1, 1},

@@ -192,12 +192,9 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
   }
   if (u.Empty()) return Reach::kNowhere;
   // A wrapped span of a whole repeat or more covers every coordinate.
-  const bool wholeU = wrapU && u.hi - u.lo >= 1.0, wholeV = wrapV && v.hi - v.lo >= 1.0;
-  if (wholeU) u = {-HUGE_VAL, HUGE_VAL};
-  if (wholeV) v = {-HUGE_VAL, HUGE_VAL};
-  if (!std::isfinite(u.lo) && !std::isfinite(u.hi) && !std::isfinite(v.lo) && !std::isfinite(v.hi)) {
-    return Reach::kAnywhere;
-  }
+  auto unwrapped = [](Span span, bool wraps) { return wraps && span.hi - span.lo >= 1.0 ? Span{-HUGE_VAL, HUGE_VAL} : span; };
+  u = unwrapped(u, wrapU);
+  v = unwrapped(v, wrapV);
 
   HomVertex vertices[kMaxExaminedVertices];
   if (!ExamineVertices(call, s, key.texMatrix, 1.0, 1.0, vertices)) return Reach::kAnywhere;
@@ -262,8 +259,8 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
     for (uint32_t level = 0; level < levels && banded; ++level) {
       for (const TexelBox& box : useColor[level] ? bounds[level].colorBands : bounds[level].alphaBands) {
         if (box.Empty()) continue;
-        const Span bu = wholeU ? u : SpanOf(box.x0, box.x1, tex.LevelWidth(level), wrapU);
-        const Span bv = wholeV ? v : SpanOf(box.y0, box.y1, tex.LevelHeight(level), wrapV);
+        const Span bu = unwrapped(SpanOf(box.x0, box.x1, tex.LevelWidth(level), wrapU), wrapU);
+        const Span bv = unwrapped(SpanOf(box.y0, box.y1, tex.LevelHeight(level), wrapV), wrapV);
         banded = forEachPiece(bu, bv, [&](const double* xs, const double* ys, int n) { strips.Add(xs, ys, n); });
         if (!banded) break;
       }
