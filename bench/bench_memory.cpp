@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/headless_run.h"
+#include "platform/memory/heap_arenas.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ double ResidentMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mem::UseOneHeapArena();  // as the program runs (platform/memory/heap_arenas.h)
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_memory DATA_DIR [START_MS]\n");
     return 2;

@@ -21,8 +21,10 @@
 
 #include "app/headless_run.h"
 #include "app/picture_cache.h"
+#include "platform/memory/heap_arenas.h"
 
 int main(int argc, char** argv) {
+  mem::UseOneHeapArena();  // as the program runs (platform/memory/heap_arenas.h)
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_seek DATA_DIR [--window]\n");
     return 2;

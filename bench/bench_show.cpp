@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/headless_run.h"
+#include "platform/memory/heap_arenas.h"
 #include "show/timeline.h"
 #include "show_part.h"
 
@@ -180,6 +181,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mem::UseOneHeapArena();  // as the program runs (platform/memory/heap_arenas.h)
   const Clock::time_point processStart = Clock::now();
   Options opt;
   if (!ParseOptions(argc, argv, &opt)) {

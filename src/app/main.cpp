@@ -19,6 +19,7 @@
 #include "app/sync_log.h"
 #include "app/time_bar.h"
 #include "assets/file_prefetch.h"
+#include "platform/memory/heap_arenas.h"
 #include "platform/window/window.h"
 
 #ifndef BRINDLE_VERSION
@@ -173,6 +174,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mem::UseOneHeapArena();  // before any thread starts (platform/memory/heap_arenas.h)
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,7 +26,9 @@ constexpr int kTextSlots = 60;
 
 struct MeshSlot {
   std::unique_ptr<gpu::Mesh> mesh;
-  std::vector<std::unique_ptr<gpu::Texture>> subsetTextures;  // one per subset, possibly null
+  // One per subset, possibly null. Subsets whose materials name the same picture share its texture,
+  // in one mesh and across meshes (the town and the city name the same facades).
+  std::vector<std::shared_ptr<gpu::Texture>> subsetTextures;
   uint32_t subsetCount = 0;
 };
 
@@ -87,6 +90,9 @@ class AssetStore {
   // The file from the read-ahead when it has it, else read here.
   DecodedPicture ReadPicture(const std::string& path);
   ParsedMesh ReadMesh(const std::string& path);
+  // The texture of a mesh material's picture at `path`, made once: null with the reason in `error`
+  // when it cannot be loaded.
+  std::shared_ptr<gpu::Texture> MaterialTexture(const std::string& path, std::string* error);
 
   gpu::Device& device_;
   std::shared_ptr<FilePrefetch> prefetch_;
@@ -101,4 +107,11 @@ class AssetStore {
   int filesTried_ = 0;
   std::vector<std::string> loadProblems_;  // stderr lines waiting for the end of loading
   std::set<std::string> materialProblems_;  // material pictures already said
+  // Each material picture loaded so far, by path (null and the reason when it failed). A texture
+  // sits in the device's memory once however many subsets draw with it.
+  struct MaterialPicture {
+    std::shared_ptr<gpu::Texture> texture;
+    std::string error;
+  };
+  std::map<std::string, MaterialPicture> materialPictures_;
 };

@@ -1,6 +1,7 @@
 #include "assets/file_prefetch.h"
 
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "assets/show_files.h"
@@ -30,7 +31,10 @@ void FilePrefetch::Run() {
     r.picture = DecodePicture(r.path);
     return Publish(std::move(r));
   };
-  auto mesh = [this, &picture](const char* name) {
+  // The store reads a material picture once however many materials name it (AssetStore::MaterialTexture):
+  // so does the worker.
+  std::set<std::string> materialPictures;
+  auto mesh = [this, &picture, &materialPictures](const char* name) {
     Result r;
     r.isMesh = true;
     if (!ResolveShowFile(dataDir_, name, &r.path)) return true;
@@ -38,7 +42,10 @@ void FilePrefetch::Run() {
     const std::vector<std::string> textures = r.mesh.ok ? r.mesh.materialTextures : std::vector<std::string>{};
     if (!Publish(std::move(r))) return false;
     for (const std::string& texture : textures) {
-      if (!texture.empty() && !picture(texture.c_str())) return false;
+      std::string path;
+      if (texture.empty()) continue;
+      if (ResolveShowFile(dataDir_, texture.c_str(), &path) && !materialPictures.insert(path).second) continue;
+      if (!picture(texture.c_str())) return false;
     }
     return true;
   };

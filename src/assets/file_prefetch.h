@@ -17,7 +17,7 @@
 class FilePrefetch {
  public:
   // Starts the worker on the show's files under `dataDir`: the pictures and meshes of the loading plan
-  // in its order, each mesh followed by the pictures its materials name.
+  // in its order, each mesh followed by the pictures its materials name (each picture once).
   explicit FilePrefetch(std::string dataDir);
   ~FilePrefetch();  // stops the worker and waits for it
   FilePrefetch(const FilePrefetch&) = delete;

@@ -3,7 +3,8 @@
 // Show file names are looked up under the data directory (ResolveShowFile, assets/decoded_files.h); a
 // name that could reach outside that directory fails like a missing file. A file that cannot be loaded
 // leaves its slot empty and is listed for the error log; material textures of a mesh that cannot be
-// loaded leave their subset untextured and are not listed (they are said on stderr, once a name).
+// loaded leave their subset untextured and are not listed (they are said on stderr, once a name). A
+// material picture is read once, however many subsets and meshes name it.
 #include <string>
 #include <vector>
 
@@ -64,6 +65,17 @@ ParsedMesh AssetStore::ReadMesh(const std::string& path) {
   return ParseMeshFile(path);
 }
 
+std::shared_ptr<gpu::Texture> AssetStore::MaterialTexture(const std::string& path, std::string* error) {
+  auto [it, first] = materialPictures_.try_emplace(path);
+  MaterialPicture& picture = it->second;
+  if (first) {
+    std::unique_ptr<gpu::Texture> texture;
+    if (CreateTexture(device_, ReadPicture(path), &texture, &picture.error)) picture.texture = std::move(texture);
+  }
+  if (!picture.texture) *error = picture.error;
+  return picture.texture;
+}
+
 void AssetStore::LoadTexture(int slot, const char* fileName) {
   ++filesTried_;
   if (slot < 0 || slot >= kTextureSlots) {
@@ -119,10 +131,9 @@ void AssetStore::LoadMesh(int slot, const char* fileName) {
     std::string texturePath, textureError;
     if (!ResolveDataPath(textureName.c_str(), &texturePath)) {
       textureError = "name outside the data directory";
-    } else if (CreateTexture(device_, ReadPicture(texturePath), &target.subsetTextures[i], &textureError)) {
+    } else if ((target.subsetTextures[i] = MaterialTexture(texturePath, &textureError))) {
       continue;
     }
-    target.subsetTextures[i].reset();
     // Not in the error log (the show's own list leaves material pictures out), but said once a name.
     if (materialProblems_.insert(textureName).second)
       ReportLoadProblem("picture " + textureName + " of mesh " + fileName + ": " + textureError +
@@ -173,6 +184,7 @@ MeshSlot AssetStore::PutMesh(int slot, MeshSlot mesh) {
 }
 
 void AssetStore::Release() {
+  materialPictures_.clear();
   for (auto& slot : meshTable_) {
     slot.subsetTextures.clear();
     slot.mesh.reset();

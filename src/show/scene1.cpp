@@ -78,6 +78,16 @@ void Flakes::CreateRandomPoints() {
   }
 }
 
+mem::PagedCopy Flakes::CopyTable(const mem::PagedCopy* previous) const {
+  return mem::PagedCopy::Of(reinterpret_cast<const uint8_t*>(randomPoints.data()),
+                            randomPoints.size() * sizeof(RandomPoint), previous);
+}
+
+void Flakes::RestoreTable(const mem::PagedCopy& copy) {
+  randomPoints.resize(copy.Size() / sizeof(RandomPoint));
+  copy.WriteTo(reinterpret_cast<uint8_t*>(randomPoints.data()), randomPoints.size() * sizeof(RandomPoint));
+}
+
 void DrawScene1(SceneContext& ctx, int32_t start) {
   Toolkit& tk = ctx.toolkit;
   const int32_t t = show::LocalTime(ctx.showTimeMs, start);

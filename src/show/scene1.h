@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory/paged_copy.h"
 #include "show/scene_context.h"
 
 class Toolkit;
@@ -21,6 +22,10 @@ struct Flakes {
   std::vector<RandomPoint> randomPoints;  // kRandomPoints entries once made
   // Fills the table from the shared sequence: three draws per point, x then y then z.
   void CreateRandomPoints();
+  // The table as a value, sharing the pages `previous` (an earlier copy) holds unchanged: only the flight
+  // moves its first records, and only in Scene 1, so a checkpoint after it stores nothing of its own.
+  mem::PagedCopy CopyTable(const mem::PagedCopy* previous) const;
+  void RestoreTable(const mem::PagedCopy& copy);
 };
 
 void DrawScene1(SceneContext& ctx, int32_t start);

@@ -21,7 +21,7 @@ void Show::SpawnLoadingParticles() {
 
 Show::Checkpoint Show::SaveCheckpoint(const Checkpoint* previous) const {
   Checkpoint cp;
-  cp.flakes = state_.flakes;
+  cp.flakes = state_.flakes.CopyTable(previous != nullptr ? &previous->flakes : nullptr);
   cp.ringTrail = state_.ringTrail;
   cp.carExplosion = state_.carExplosion;
   cp.rain = state_.rain.CopyTable(previous != nullptr ? &previous->rain : nullptr);
@@ -31,7 +31,7 @@ Show::Checkpoint Show::SaveCheckpoint(const Checkpoint* previous) const {
 }
 
 void Show::RestoreCheckpoint(const Checkpoint& cp) {
-  state_.flakes = cp.flakes;
+  state_.flakes.RestoreTable(cp.flakes);
   state_.ringTrail = cp.ringTrail;
   state_.carExplosion = cp.carExplosion;
   state_.rain.RestoreTable(cp.rain);

@@ -27,17 +27,17 @@ class Show {
   // What the scenes keep from one frame to the next, as a value. The flag's grid is left out: it is
   // scratch that every call writes whole before reading it.
   struct Checkpoint {
-    Flakes flakes;
+    mem::PagedCopy flakes;
     RingTrail ringTrail;
     CarExplosion carExplosion;
     mem::PagedCopy rain;
     Tuning tuning{};
     m3d::Vec3 cameraPosition;
     size_t Bytes() const {
-      return sizeof(Checkpoint) + flakes.randomPoints.size() * sizeof(RandomPoint) + rain.OwnBytes();
+      return sizeof(Checkpoint) + flakes.OwnBytes() + rain.OwnBytes();
     }
   };
-  // `previous`: an earlier checkpoint whose pages of the rain's table may be shared.
+  // `previous`: an earlier checkpoint whose pages of the flakes' and the rain's tables may be shared.
   Checkpoint SaveCheckpoint(const Checkpoint* previous) const;
   void RestoreCheckpoint(const Checkpoint& checkpoint);
 

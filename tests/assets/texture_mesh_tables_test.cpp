@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "assets/asset_store.h"
 #include "support/data_dirs.h"
@@ -92,6 +94,38 @@ TEST(AssetsMeshes, ThreeMaterialsGiveThreeSubsetsWithTheirTextures) {
   ASSERT_EQ(t.spy.lastMesh.subsets.size(), 3u);
   for (const auto& s : t.spy.lastMesh.subsets) EXPECT_EQ(s.indexCount, 6u);
 
+}
+
+TEST(AssetsMeshes, MaterialsNamingOnePictureShareOneTexture) {
+  // The fixture with its second material naming the first one's picture, beside a copy of that picture.
+  std::ifstream in(fs::path(FixtureDir()) / "three_materials.x");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string lost = "Pics\\no_such_picture.png";
+  text.replace(text.find(lost), lost.size(), "Pics\\quadrants.png");
+  testdirs::TempDir dir;
+  fs::create_directories(fs::path(dir.Path()) / "Pics");
+  fs::copy_file(fs::path(FixtureDir()) / "Pics" / "quadrants.png", fs::path(dir.Path()) / "Pics" / "quadrants.png");
+  std::ofstream(fs::path(dir.Path()) / "twice.x") << text;
+
+  Store t(dir.Path());
+  t.assets.LoadMesh(4, "twice.x");
+  t.assets.LoadMesh(5, "twice.x");
+  const MeshSlot& first = *t.assets.Mesh(4);
+  const MeshSlot& second = *t.assets.Mesh(5);
+  ASSERT_EQ(first.subsetTextures.size(), 3u);
+  ASSERT_EQ(second.subsetTextures.size(), 3u);
+  ASSERT_NE(first.subsetTextures[0], nullptr);
+  EXPECT_EQ(first.subsetTextures[1], first.subsetTextures[0]);   // in one mesh
+  EXPECT_EQ(second.subsetTextures[0], first.subsetTextures[0]);  // and across meshes
+  EXPECT_EQ(second.subsetTextures[1], first.subsetTextures[0]);
+  EXPECT_EQ(first.subsetTextures[2], nullptr);
+  int uploads = 0;
+  for (const std::string& call : t.spy.log) uploads += call.rfind("CreateTextureFromPixels", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(uploads, 1);
+
+  // Released with the store's other textures, while the device lives.
+  t.assets.Release();
+  EXPECT_TRUE(t.assets.Mesh(4)->subsetTextures.empty());
 }
 
 TEST(AssetsMeshes, FailedMeshesLeaveTheSlotEmptyAndAreRecorded) {
