@@ -65,6 +65,17 @@ Span SpanOf(int32_t first, int32_t last, uint32_t size, bool wraps) {
   return span;
 }
 
+// Whether the bands hold every texel of a level of `width` x `height`: a draw reading it may then change
+// any pixel it covers.
+bool EveryTexel(const std::array<TexelBox, kBoundBands>& bands, uint32_t width, uint32_t height) {
+  const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  for (int i = 0; i < kBoundBands; ++i) {
+    const int32_t first = h * i / kBoundBands, end = h * (i + 1) / kBoundBands;
+    if (first < end && !(bands[i] == TexelBox{0, first, w - 1, end - 1})) return false;
+  }
+  return true;
+}
+
 double Area(const TexelBox& b) { return b.Empty() ? 0.0 : double(b.x1 - b.x0 + 1) * double(b.y1 - b.y0 + 1); }
 
 // Triangle abc clipped to the viewport's half spaces and to s in [u.lo, u.hi], t in [v.lo, v.hi]
@@ -155,26 +166,40 @@ class Strips {
 
 }  // namespace
 
-Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex,
-                  uint32_t levelsRead, ReachRects* out) {
-  const std::vector<LevelBounds>& bounds = tex.Bounds();
-  if (bounds.size() != tex.Levels() || !key.sampleTexture || !key.texcoord) return Reach::kAnywhere;
-  if (s.rs(RS_FILLMODE) != FILL_SOLID) return Reach::kAnywhere;
-  if (s.rs(RS_ZENABLE) != ZB_FALSE && s.rs(RS_ZWRITEENABLE) != BOOL_FALSE) return Reach::kAnywhere;
+namespace {
 
-  // What must be zero in the texels: black (colour), clear (alpha), or both.
-  const ZeroRule blend = BlendZeroRule(s);
-  const bool fogAddsColor = key.fog != kNoFog && (s.rs(RS_FOGCOLOR) & 0xFFFFFFu) != 0;
-  const bool black = blend.black && !fogAddsColor && TakesTexture(key.colorOp, key.colorArg1, key.colorArg2);
-  const bool clear = blend.clear && TakesTexture(key.alphaOp, key.alphaArg1, key.alphaArg2);
-  if (!black && !clear) return Reach::kAnywhere;
-
-  const uint32_t addressU = s.tss0(TSS_ADDRESSU), addressV = s.tss0(TSS_ADDRESSV);
+// What must be zero in the texels for a fragment to keep its pixel: black (colour), clear (alpha), or
+// either; neither when the draw's state keeps no pixel for a zero texel.
+ZeroRule TexelZeroRule(const DeviceState& s, const ProgramKey& key) {
+  if (!key.sampleTexture || !key.texcoord) return {};
+  if (s.rs(RS_FILLMODE) != FILL_SOLID) return {};
+  if (s.rs(RS_ZENABLE) != ZB_FALSE && s.rs(RS_ZWRITEENABLE) != BOOL_FALSE) return {};
   auto clampsOrWraps = [](uint32_t mode) {
     return mode == TADDRESS_WRAP || mode == TADDRESS_CLAMP || mode == TADDRESS_MIRRORONCE;  // drawn as CLAMP
   };
-  if (!clampsOrWraps(addressU) || !clampsOrWraps(addressV)) return Reach::kAnywhere;
-  const bool wrapU = addressU == TADDRESS_WRAP, wrapV = addressV == TADDRESS_WRAP;
+  if (!clampsOrWraps(s.tss0(TSS_ADDRESSU)) || !clampsOrWraps(s.tss0(TSS_ADDRESSV))) return {};
+  const ZeroRule blend = BlendZeroRule(s);
+  const bool fogAddsColor = key.fog != kNoFog && (s.rs(RS_FOGCOLOR) & 0xFFFFFFu) != 0;
+  return {blend.black && !fogAddsColor && TakesTexture(key.colorOp, key.colorArg1, key.colorArg2),
+          blend.clear && TakesTexture(key.alphaOp, key.alphaArg1, key.alphaArg2)};
+}
+
+}  // namespace
+
+bool MayNarrow(const DeviceState& s, const ProgramKey& key, const TextureBase& tex) {
+  if (tex.Bounds().size() != tex.Levels()) return false;
+  const ZeroRule rule = TexelZeroRule(s, key);
+  return rule.black || rule.clear;
+}
+
+Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& key, const TextureBase& tex,
+                  uint32_t levelsRead, ReachRects* out) {
+  const std::vector<LevelBounds>& bounds = tex.Bounds();
+  if (bounds.size() != tex.Levels()) return Reach::kAnywhere;
+  const ZeroRule rule = TexelZeroRule(s, key);
+  const bool black = rule.black, clear = rule.clear;
+  if (!black && !clear) return Reach::kAnywhere;
+  const bool wrapU = s.tss0(TSS_ADDRESSU) == TADDRESS_WRAP, wrapV = s.tss0(TSS_ADDRESSV) == TADDRESS_WRAP;
 
   // The coordinates where a non-zero texel can be read, over the levels the sampler may read. Where
   // either zero keeps the frame, either kind of texel bounds what can change: per level the one of the
@@ -187,6 +212,9 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
     useColor[level] = black && (!clear || Area(b.color) <= Area(b.alpha));
     const TexelBox& box = useColor[level] ? b.color : b.alpha;
     if (box.Empty()) continue;
+    if (EveryTexel(useColor[level] ? b.colorBands : b.alphaBands, tex.LevelWidth(level), tex.LevelHeight(level))) {
+      return Reach::kAnywhere;
+    }
     u.Add(SpanOf(box.x0, box.x1, tex.LevelWidth(level), wrapU));
     v.Add(SpanOf(box.y0, box.y1, tex.LevelHeight(level), wrapV));
   }

@@ -38,6 +38,10 @@ struct ReachRects {
   PixelRect rects[kMaxReachRects];
 };
 
+// Whether a draw with this state, shaded with `key`, of this texture can be narrowed at all: the cheap
+// part of ReachOfDraw, before the work of finding out which levels the draw reads.
+bool MayNarrow(const DeviceState& s, const ProgramKey& key, const TextureBase& tex);
+
 // `key`: the program the draw is shaded with; `levelsRead`: the sampler reads levels 0 to levelsRead - 1
 // at most. For kInside, `out` receives the rectangles: one around the whole area, or for a large area,
 // strips of rows each narrowed to the columns the area reaches in it (drawn one by one, every pixel in

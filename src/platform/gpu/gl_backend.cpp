@@ -525,7 +525,7 @@ class GlBackend final : public Backend {
         sampler = levelZeroSampler_;
       }
       cache_.BindSampler(sampler);
-      if (!texture->Bounds().empty()) {
+      if (MayNarrow(s, program_->key, *texture)) {
         reach = ReachOfDraw(call, s, program_->key, *texture, LevelsRead(call, s, *texture, sampler), &inside);
       }
     }

@@ -166,7 +166,7 @@ double MaxLevelOfDetail(const DrawCall& call, const DeviceState& s, const Progra
   double most = 0.0;
   const bool bounded = ForEachTriangle(call.type, sv, call.vertexCount, [&](const HomVertex& a, const HomVertex& b,
                                                                             const HomVertex& c) {
-    const double step2 = TriangleStep2(a, b, c, vp, 0.0);
+    const double step2 = TriangleStep2(a, b, c, vp, HUGE_VAL);  // the bound over the whole, not refined
     if (!(step2 < HUGE_VAL)) return false;
     most = std::max(most, step2);
     return true;
