@@ -135,6 +135,7 @@ class MeshBase : public Mesh {
 // A non-empty rectangle of frame pixels.
 struct PixelRect {
   uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
 };
 
 // One validated draw.

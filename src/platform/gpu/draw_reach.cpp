@@ -68,10 +68,9 @@ Span SpanOf(int32_t first, int32_t last, uint32_t size, bool wraps) {
 // Whether the bands hold every texel of a level of `width` x `height`: a draw reading it may then change
 // any pixel it covers.
 bool EveryTexel(const std::array<TexelBox, kBoundBands>& bands, uint32_t width, uint32_t height) {
-  const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   for (int i = 0; i < kBoundBands; ++i) {
-    const int32_t first = h * i / kBoundBands, end = h * (i + 1) / kBoundBands;
-    if (first < end && !(bands[i] == TexelBox{0, first, w - 1, end - 1})) return false;
+    const TexelBox full = FullBand(i, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    if (!full.Empty() && !(bands[i] == full)) return false;
   }
   return true;
 }
@@ -163,10 +162,6 @@ class Strips {
   uint32_t top_[kMaxReachRects + 1];
   double x0_[kMaxReachRects], x1_[kMaxReachRects];
 };
-
-}  // namespace
-
-namespace {
 
 // What must be zero in the texels for a fragment to keep its pixel: black (colour), clear (alpha), or
 // either; neither when the draw's state keeps no pixel for a zero texel.
@@ -295,10 +290,7 @@ Reach ReachOfDraw(const DrawCall& call, const DeviceState& s, const ProgramKey& 
     }
     if (banded) strips.Rects(out);
   }
-  const PixelRect& only = out->rects[0];
-  if (out->count == 1 && only.x == vp.X && only.y == vp.Y && only.width == vp.Width && only.height == vp.Height) {
-    return Reach::kAnywhere;
-  }
+  if (out->count == 1 && out->rects[0] == PixelRect{vp.X, vp.Y, vp.Width, vp.Height}) return Reach::kAnywhere;
   return Reach::kInside;
 }
 

@@ -41,7 +41,7 @@ template <class Set>
 void Bound(const uint8_t* texels, int32_t width, int32_t height, Set set, TexelBox* whole,
            std::array<TexelBox, kBoundBands>* bands) {
   for (int i = 0; i < kBoundBands; ++i) {
-    (*bands)[i] = BoxOf(texels, width, height * i / kBoundBands, height * (i + 1) / kBoundBands, set);
+    (*bands)[i] = BoxOf(texels, width, BandStart(i, height), BandStart(i + 1, height), set);
   }
   *whole = {};
   for (const TexelBox& b : *bands) {
@@ -61,10 +61,7 @@ LevelBounds BoundsOfRgba8(const uint8_t* texels, uint32_t width, uint32_t height
   if (hasAlpha) {
     Bound(texels, w, h, [](const uint8_t* t) { return t[3] != 0; }, &b.alpha, &b.alphaBands);
   } else {
-    for (int i = 0; i < kBoundBands; ++i) {
-      const int32_t first = h * i / kBoundBands, end = h * (i + 1) / kBoundBands;
-      b.alphaBands[i] = first < end ? TexelBox{0, first, w - 1, end - 1} : TexelBox{};
-    }
+    for (int i = 0; i < kBoundBands; ++i) b.alphaBands[i] = FullBand(i, w, h);
     b.alpha = {0, 0, w - 1, h - 1};
   }
   return b;

@@ -20,6 +20,15 @@ struct TexelBox {
 // narrower than its box. Band i holds rows [i * height / kBoundBands, (i + 1) * height / kBoundBands).
 constexpr int kBoundBands = 8;
 
+// The first row of band `band` of a level `height` rows high (band kBoundBands: the end of the last).
+inline int32_t BandStart(int band, int32_t height) { return height * band / kBoundBands; }
+
+// Every texel of band `band` of a level; empty when the band holds no row.
+inline TexelBox FullBand(int band, int32_t width, int32_t height) {
+  const int32_t first = BandStart(band, height), end = BandStart(band + 1, height);
+  return first < end ? TexelBox{0, first, width - 1, end - 1} : TexelBox{};
+}
+
 struct LevelBounds {
   TexelBox color;  // texels with red, green or blue above zero
   TexelBox alpha;  // texels with alpha above zero (all of them for a texture without alpha)
