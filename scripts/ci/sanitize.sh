@@ -20,7 +20,18 @@ targets=(brindle test_unit test_assets test_clocks test_render test_show test_im
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build.log" 2>&1 ||
   { tail -n 30 "$build.log" >&2; say "build failed"; exit 1; }
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:exitcode=99"
+# intercept_tls_get_addr=0: the leak check at exit must not die of the runtime's own guess. GCC 12's
+# sanitizer runtime (Debian 12's libasan.so.8) records each dynamic TLS block it sees through
+# __tls_get_addr, and takes a block starting 16 bytes into a page for one of glibc 2.19 to 2.24, whose
+# blocks had a 16-byte header: it reads the two words before the block as the block's size and start.
+# Since glibc 2.25 (Debian 12 has 2.36) the block is a plain malloc chunk and those words are the
+# allocator's chunk header, so the range recorded is garbage, and LeakSanitizer's tracer, scanning it
+# after all tests passed, dies with SIGSEGV ("Tracer caught signal 11: addr=0x1120"). Whether the block
+# (Mesa's dynamic TLS, allocated on the main thread while llvmpipe's threads allocate beside it) lands 16
+# bytes into a page depends on the order of allocations, which is why it came by chance, on a busy
+# machine. Newer runtimes (GCC 14, LLVM 17) ask the allocator instead of guessing. Without the
+# interception the blocks are still scanned: they are heap chunks reachable from glibc's thread vector.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:exitcode=99:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=99"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 export SDL_AUDIODRIVER=dummy
