@@ -13,7 +13,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   headless=0
   for arg in "$@"; do
     case "$arg" in
-      --capture* | --shots* | --contact-sheet* | --help | -h | --version) headless=1 ;;
+      --capture* | --shots* | --contact-sheet* | --flash-check* | --join* | --scenes | --help | -h | --version) headless=1 ;;
     esac
   done
   if [ "$headless" -eq 0 ]; then

@@ -14,6 +14,7 @@
 #include "app/virtual_steps.h"
 #include "assets/asset_store.h"
 #include "assets/show_files.h"
+#include "platform/flash/flash_filter.h"
 #include "platform/video/mp3_cut.h"
 
 namespace {
@@ -61,56 +62,28 @@ int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps) {
   return GridFrameTime(fromMs, index, fps);
 }
 
-CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request, const std::atomic<bool>* stop,
-                       const std::function<void(int64_t, int64_t, bool)>& progress, CaptureReport* report,
-                       std::string* error) {
-  const auto started = Clock::now();
-  *report = CaptureReport{};
-  report->framesToWrite = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
-  auto stopped = [&] { return stop != nullptr && stop->load(); };
-
-  // A capture makes no folder: a mistyped folder is refused rather than made.
-  if (!PrepareOutputFile(request.path, MissingFolder::kRefuse, error)) return CaptureOutcome::kRefused;
-  const StretchSoundtrack sound = SoundtrackForStretch(env, request.fromMs, request.toMs);
-  report->silent = sound.mp3.empty();
-  report->soundtrackNote = sound.note;
-  video::VideoSettings settings;
-  settings.width = static_cast<int>(request.frame.width);
-  settings.height = static_cast<int>(request.frame.height);
-  settings.fps = request.fps;
-  // What the device's frame copies hold: RGBA, top row first (the device stores its frame that way).
-  settings.layout = video::PixelLayout::kRgbx;
-  settings.bottomRowFirst = false;
-  settings.soundtrack = sound.mp3;
-  settings.fromMs = request.fromMs;
-  settings.toMs = request.toMs;
-  std::unique_ptr<video::VideoWriter> writer = video::VideoWriter::Open(request.path, settings, error);
-  if (!writer) return CaptureOutcome::kRefused;
-
-  HeadlessShow show;
-  if (!show.Open(env, request.fps, error, HeadlessDevice::kOpenGl, request.frame)) return CaptureOutcome::kFailed;
+CaptureOutcome RenderStretch(HeadlessShow& show, const CaptureRequest& request, const std::atomic<bool>* stop,
+                             const std::function<void(int64_t, int64_t, bool)>& progress, const StretchFrames& frames,
+                             CaptureReport* report, std::string* error) {
   gpu::Device& device = show.Device();
-  show.UsePictureCache(PictureCache::DefaultFolder());
-
-  const int64_t total = report->framesToWrite;
-
-  const auto loopStart = Clock::now();
-  // Collects the oldest queued copy into a buffer of the writer and hands it over.
+  const int64_t total = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
+  auto stopped = [&] { return stop != nullptr && stop->load(); };
+  // Collects the oldest queued copy into a buffer and hands it over.
   auto collectOne = [&]() {
-    std::vector<uint8_t> buffer = writer->TakeBuffer();
+    std::vector<uint8_t> buffer = frames.buffer();
     const auto t = Clock::now();
     if (!device.TakeFrameCopy(buffer.data(), buffer.size())) {
       *error = "a frame could not be read back from OpenGL";
       return false;
     }
     report->collectSeconds += Since(t);
-    if (!writer->Push(std::move(buffer), error)) return false;
+    if (!frames.take(std::move(buffer), error)) return false;
     ++report->frames;
     return true;
   };
 
   for (int64_t i = 0; i < total; ++i) {
-    if (stopped()) return CaptureOutcome::kStopped;  // the writer removes its temporary file
+    if (stopped()) return CaptureOutcome::kStopped;
     auto t = Clock::now();
     if (i == 0) {
       // The first frame is the whole show's frame there, reached by an exact seek (its warm-up); the
@@ -139,6 +112,51 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
   while (device.FrameCopiesQueued() > 0) {
     if (!collectOne()) return CaptureOutcome::kFailed;
   }
+  return stopped() ? CaptureOutcome::kStopped : CaptureOutcome::kWritten;
+}
+
+CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request, const std::atomic<bool>* stop,
+                       const std::function<void(int64_t, int64_t, bool)>& progress, CaptureReport* report,
+                       std::string* error) {
+  const auto started = Clock::now();
+  *report = CaptureReport{};
+  report->framesToWrite = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
+  auto stopped = [&] { return stop != nullptr && stop->load(); };
+
+  // A capture makes no folder: a mistyped folder is refused rather than made.
+  if (!PrepareOutputFile(request.path, MissingFolder::kRefuse, error)) return CaptureOutcome::kRefused;
+  const StretchSoundtrack sound = SoundtrackForStretch(env, request.fromMs, request.toMs);
+  report->silent = sound.mp3.empty();
+  report->soundtrackNote = sound.note;
+  video::VideoSettings settings;
+  settings.width = static_cast<int>(request.frame.width);
+  settings.height = static_cast<int>(request.frame.height);
+  settings.fps = request.fps;
+  // What the device's frame copies hold: RGBA, top row first (the device stores its frame that way).
+  settings.layout = video::PixelLayout::kRgbx;
+  settings.bottomRowFirst = false;
+  settings.soundtrack = sound.mp3;
+  settings.fromMs = request.fromMs;
+  settings.toMs = request.toMs;
+  settings.reduceFlashing = request.reduceFlashing;
+  std::unique_ptr<video::VideoWriter> writer = video::VideoWriter::Open(request.path, settings, error);
+  if (!writer) return CaptureOutcome::kRefused;
+
+  HeadlessShow show;
+  if (!show.Open(env, request.fps, error, HeadlessDevice::kOpenGl, request.frame)) return CaptureOutcome::kFailed;
+  show.UsePictureCache(PictureCache::DefaultFolder());
+
+  const auto loopStart = Clock::now();
+  std::optional<flash::FlashFilter> filter;
+  if (request.reduceFlashing) filter.emplace(settings.width, settings.height, request.fps);
+  StretchFrames frames;
+  frames.buffer = [&writer] { return writer->TakeBuffer(); };
+  frames.take = [&](std::vector<uint8_t>&& rgba, std::string* why) {
+    if (filter) filter->Apply(rgba.data());
+    return writer->Push(std::move(rgba), why);
+  };
+  const CaptureOutcome drawn = RenderStretch(show, request, stop, progress, frames, report, error);
+  if (drawn != CaptureOutcome::kWritten) return drawn;
   if (stopped()) return CaptureOutcome::kStopped;
   const auto closing = Clock::now();
   if (!writer->Close(error)) return CaptureOutcome::kFailed;

@@ -24,6 +24,7 @@ struct CaptureRequest {
   int32_t fromMs = 0;    // the first frame; the show itself starts at env.startMs (<= fromMs)
   int32_t toMs = 0;      // not included: frame i is at fromMs + i * 1000 / fps while that is before toMs
   gpu::FrameDesc frame;  // size and samples of the rendered (and encoded) frames
+  bool reduceFlashing = false;  // the pictures go through the reduce-flashing filter, and the file says so
 };
 
 // Where the time of a capture went.
@@ -65,6 +66,20 @@ struct StretchSoundtrack {
   std::string note;
 };
 StretchSoundtrack SoundtrackForStretch(const ShowEnvironment& env, int64_t fromMs, int64_t toMs);
+
+class HeadlessShow;
+// Where RenderStretch puts the frames: `buffer` gives a buffer of the frame's size (RGBA) to fill,
+// `take` gets it filled, in order (false with the reason stops the run).
+struct StretchFrames {
+  std::function<std::vector<uint8_t>()> buffer;
+  std::function<bool(std::vector<uint8_t>&& rgba, std::string* error)> take;
+};
+// Draws the frames of the request's stretch on `show` (opened at its rate and frame), the first one
+// reached by an exact seek, and hands each over as the device's frame copies come back. kWritten when
+// every frame was taken; report's frames and times are added to.
+CaptureOutcome RenderStretch(HeadlessShow& show, const CaptureRequest& request, const std::atomic<bool>* stop,
+                             const std::function<void(int64_t, int64_t, bool)>& progress, const StretchFrames& frames,
+                             CaptureReport* report, std::string* error);
 
 // Runs a capture. `stop` is read once per frame; `progress(done, total, warmingUp)` is called after
 // every frame rendered. `error` gets one line for kRefused and kFailed.

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <set>
 
+#include "app/capture_run.h"
 #include "app/picture_cache.h"
 #include "app/stop_signals.h"
 #include "assets/file_prefetch.h"
 #include "platform/file/output_file.h"
+#include "platform/flash/flash_filter.h"
 #include "platform/font/glyph_rasterizer.h"
 #include "platform/gpu/egl_headless.h"
 #include "platform/image/png_writer.h"
@@ -174,8 +176,66 @@ bool PrepareOutputFile(const std::string& path, MissingFolder missing, std::stri
   return PrepareOutputFolder(parent.empty() ? std::string(".") : parent.string(), error);
 }
 
+namespace {
+
+// How much of the show before a shot the reduce-flashing filter sees: its own memory is one second.
+constexpr int32_t kFilterLeadMs = 2000;
+
+// The picture the reduce-flashing filter presents at `t`: the frames of the lead-in before it (as a
+// capture from there draws them) and then the exact frame at `t`, each through a new filter. `frame` is
+// the exact frame at `t` (RGB) on entry and the filtered one on return. False when a frame of the
+// lead-in could not be drawn.
+bool FilterShot(HeadlessShow& show, int fps, int32_t t, std::vector<uint8_t>* frame, std::string* error) {
+  const gpu::FrameDesc desc = show.Device().GetFrame();
+  const int width = static_cast<int>(desc.width), height = static_cast<int>(desc.height);
+  flash::FlashFilter filter(width, height, fps);
+  CaptureRequest leadIn;
+  leadIn.fps = fps;
+  leadIn.fromMs = std::max(0, t - kFilterLeadMs);
+  leadIn.toMs = t;
+  leadIn.frame = desc;
+  if (leadIn.toMs > leadIn.fromMs) {
+    std::vector<uint8_t> spare;
+    StretchFrames frames;
+    frames.buffer = [&] {
+      std::vector<uint8_t> b = std::move(spare);
+      b.resize(static_cast<size_t>(width) * height * 4);
+      return b;
+    };
+    frames.take = [&](std::vector<uint8_t>&& rgba, std::string*) {
+      filter.Apply(rgba.data());
+      spare = std::move(rgba);
+      return true;
+    };
+    CaptureReport report;
+    if (RenderStretch(show, leadIn, nullptr, nullptr, frames, &report, error) != CaptureOutcome::kWritten) return false;
+    if (!show.SeekTo(t)) {
+      *error = "the frame at " + std::to_string(t) + " ms could not be reached";
+      return false;
+    }
+  }
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  const std::vector<uint8_t> exact = show.Frame();
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    rgba[i * 4] = exact[i * 3];
+    rgba[i * 4 + 1] = exact[i * 3 + 1];
+    rgba[i * 4 + 2] = exact[i * 3 + 2];
+    rgba[i * 4 + 3] = 255;
+  }
+  filter.Apply(rgba.data());
+  frame->resize(exact.size());
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    (*frame)[i * 3] = rgba[i * 4];
+    (*frame)[i * 3 + 1] = rgba[i * 4 + 1];
+    (*frame)[i * 3 + 2] = rgba[i * 4 + 2];
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
-                const std::string& contactSheet, const gpu::FrameDesc& frameDesc) {
+                const std::string& contactSheet, const gpu::FrameDesc& frameDesc, bool reduceFlashing) {
   std::string error;
   // Every output is checked before the (long) rendering starts.
   if (!outDir.empty() && !PrepareOutputFolder(outDir, &error)) {
@@ -230,8 +290,13 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     }
     const std::vector<uint8_t> frame = show.Frame();
     if (shotSet.count(t) != 0) {
+      std::vector<uint8_t> shot = frame;
+      if (reduceFlashing && !FilterShot(show, fps, t, &shot, &error)) {
+        std::fprintf(stderr, "\nbrindle: %s\n", error.c_str());
+        return 1;
+      }
       const std::string path = outDir + "/" + std::to_string(t) + ".png";
-      if (!img::WriteRgbPng(path, frame, static_cast<int>(frameDesc.width), static_cast<int>(frameDesc.height), &error)) {
+      if (!img::WriteRgbPng(path, shot, static_cast<int>(frameDesc.width), static_cast<int>(frameDesc.height), &error)) {
         std::fprintf(stderr, "brindle: %s\n", error.c_str());
         return 1;
       }

@@ -67,6 +67,10 @@ bool PrepareOutputFile(const std::string& path, MissingFolder missing, std::stri
 
 // The --shots and --contact-sheet modes: a headless run from 0 on the virtual clock, writing
 // outDir/T.png for every shot time T (frame.width x frame.height) and, when contactSheet is not empty,
-// one picture of the whole show (on the 800x600 frame only). Returns the process exit code; failures are reported on stderr in one line.
+// one picture of the whole show (on the 800x600 frame only). With `reduceFlashing` each shot is the
+// picture the reduce-flashing filter presents at its time, having seen the two seconds before it (the
+// contact sheet stays the show's own frames). Returns the process exit code; failures are reported on
+// stderr in one line.
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
-                const std::string& contactSheet, const gpu::FrameDesc& frame = gpu::FrameDesc{});
+                const std::string& contactSheet, const gpu::FrameDesc& frame = gpu::FrameDesc{},
+                bool reduceFlashing = false);

@@ -1,6 +1,7 @@
 // brindle: the demo's entry point. Window, device, start-up, then one frame whenever no event waits,
 // until the show ends or Escape is pressed. With controls (--window, --controls) a player takes its keys
 // between frames.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "app/capture_run.h"
 #include "app/data_dir.h"
 #include "app/demo_app.h"
+#include "app/flash_check.h"
 #include "app/headless_run.h"
 #include "app/join_run.h"
 #include "app/options.h"
@@ -19,6 +21,7 @@
 #include "app/sync_log.h"
 #include "app/time_bar.h"
 #include "assets/file_prefetch.h"
+#include "platform/flash/flash_filter.h"
 #include "platform/memory/heap_arenas.h"
 #include "platform/window/window.h"
 
@@ -62,7 +65,18 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(), &error, window.Frame());
+  // The reduce-flashing filter works on the picture as presented, never on the frame: the show, its
+  // seeks and its checkpoints are the same with it on. It counts a second in presented frames, at the
+  // display's rate (60 at least).
+  gpu::PictureFilter filter;
+  if (options.reduceFlashing) {
+    const int fps = std::max(60, window.RefreshRate());
+    filter = [fps, f = std::make_shared<std::optional<flash::FlashFilter>>()](uint8_t* rgba, int w, int h) {
+      if (!*f) f->emplace(w, h, fps);
+      return (*f)->Apply(rgba);
+    };
+  }
+  std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(std::move(filter)), &error, window.Frame());
   if (!device) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
@@ -206,11 +220,23 @@ int main(int argc, char** argv) {
     request.fromMs = options.fromMs;
     request.toMs = options.toMs;
     request.frame = FrameFrom(options);
+    request.reduceFlashing = options.reduceFlashing;
     return RunCapture(EnvironmentFrom(options, dataDir), request);
+  }
+  if (!options.flashCheck.empty()) {
+    FlashCheckRequest request;
+    request.report = options.flashCheck;
+    request.input = options.input;
+    request.fps = options.fps;
+    request.fromMs = options.fromMs;
+    request.toMs = options.toMs;
+    request.frame = FrameFrom(options);
+    request.reduceFlashing = options.reduceFlashing;
+    return RunFlashCheck(EnvironmentFrom(options, dataDir), request);
   }
   if (!options.shots.empty() || !options.contactSheet.empty()) {
     return RunHeadless(EnvironmentFrom(options, dataDir), options.fps, options.shots, options.outDir, options.contactSheet,
-                       FrameFrom(options));
+                       FrameFrom(options), options.reduceFlashing);
   }
   return RunWindowed(options, dataDir);
 }

@@ -94,6 +94,16 @@ const char* UsageText() {
          "  --from MS             the first frame of --capture (default: --start, or 0), the frame\n"
          "                        the whole show draws there, trails and particles included\n"
          "  --to MS               where --capture ends (default: the end of the show, 203070)\n"
+         "  --reduce-flashing     hold flashing to the published limits (WCAG 2.3.1: at most three\n"
+         "                        flashes a second): strobes become steady or slowly changing light;\n"
+         "                        the picture as shown, shot or captured (and so marked) changes, never\n"
+         "                        the show's own frames; pictures that flash within the limits are kept\n"
+         "  --flash-check REPORT  headless: measure every frame of the show (or --from/--to of it, as\n"
+         "                        --capture draws it) against the flash limits; one line says which\n"
+         "                        seconds fail, REPORT.csv has a row per frame and per failing second,\n"
+         "                        REPORT.png plots flashes a second; exit 0 passes, 1 fails\n"
+         "  --input FILE          with --flash-check: check the video FILE (any that FFmpeg reads)\n"
+         "                        instead of the show\n"
          "  --join OUT PART...    join captures of consecutive stretches into OUT, .mp4 or .mkv, without\n"
          "                        re-encoding: the file one capture of the whole stretch makes (each\n"
          "                        part captured at one --fps and --size, from a frame of the whole\n"
@@ -152,6 +162,22 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       out->scenes = true;
     } else if (a == "--mute") {
       out->mute = true;
+    } else if (a == "--reduce-flashing") {
+      out->reduceFlashing = true;
+    } else if (a == "--flash-check") {
+      if (!value(&v)) return false;
+      if (*v == '\0') {
+        *error = "--flash-check wants the name of its report (REPORT.csv and REPORT.png are written)";
+        return false;
+      }
+      out->flashCheck = v;
+    } else if (a == "--input") {
+      if (!value(&v)) return false;
+      if (*v == '\0') {
+        *error = "--input wants a video file";
+        return false;
+      }
+      out->input = v;
     } else if (a == "--data") {
       if (!value(&v)) return false;
       if (*v == '\0') {
@@ -250,6 +276,20 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     *error = "unexpected argument '" + out->joinInputs.front() + "' (see --help)";
     return false;
   }
+  if (!out->input.empty() && out->flashCheck.empty()) {
+    *error = "--input goes with --flash-check REPORT";
+    return false;
+  }
+  if (!out->flashCheck.empty()) {
+    if (!out->capture.empty() || !out->shots.empty() || !out->contactSheet.empty() || !out->join.empty()) {
+      *error = "--flash-check cannot be combined with --capture, --shots, --contact-sheet or --join";
+      return false;
+    }
+    if (!out->input.empty() && (out->fromMs >= 0 || out->toMs >= 0)) {
+      *error = "--from and --to choose a stretch of the show; --input checks the whole file";
+      return false;
+    }
+  }
   if (!out->join.empty()) {
     if (!out->capture.empty() || !out->shots.empty() || !out->contactSheet.empty()) {
       *error = "--join cannot be combined with --capture, --shots or --contact-sheet";
@@ -259,7 +299,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     if (out->fromMs >= 0 || out->toMs >= 0 || out->window || out->startMs != defaults.startMs ||
         out->audioOffsetMs != defaults.audioOffsetMs || out->mute || out->fps != defaults.fps ||
         out->width != defaults.width || out->height != defaults.height || out->samples != defaults.samples ||
-        !out->outDir.empty()) {
+        !out->outDir.empty() || out->reduceFlashing) {
       *error = "--join takes the stretches, rate and size from the captures it joins; leave out the other options but --data";
       return false;
     }
@@ -268,15 +308,16 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       return false;
     }
   }
-  if (out->capture.empty() && (out->fromMs >= 0 || out->toMs >= 0)) {
-    *error = "--from and --to go with --capture FILE";
+  const bool showStretch = !out->capture.empty() || (!out->flashCheck.empty() && out->input.empty());
+  if (!showStretch && (out->fromMs >= 0 || out->toMs >= 0)) {
+    *error = "--from and --to go with --capture FILE or --flash-check REPORT";
     return false;
   }
-  if (!out->capture.empty()) {
-    if (!out->shots.empty() || !out->contactSheet.empty()) {
-      *error = "--capture cannot be combined with --shots or --contact-sheet";
-      return false;
-    }
+  if (!out->capture.empty() && (!out->shots.empty() || !out->contactSheet.empty())) {
+    *error = "--capture cannot be combined with --shots or --contact-sheet";
+    return false;
+  }
+  if (showStretch) {
     // Every frame is the whole show's (reached by an exact seek): --start only says where --from is
     // when --from is not given.
     if (out->fromMs < 0) out->fromMs = out->startMs;
@@ -290,7 +331,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       *error = "--from " + from + " and --to " + to + " leave nothing to capture";
       return false;
     }
-    if (out->width % 2 != 0 || out->height % 2 != 0) {
+    if (!out->capture.empty() && (out->width % 2 != 0 || out->height % 2 != 0)) {
       *error = "--size " + std::to_string(out->width) + "x" + std::to_string(out->height) +
                " cannot be captured: H.264 in yuv420p wants even sides";
       return false;

@@ -22,6 +22,9 @@ struct Options {
   std::string capture;         // headless: the video file to write
   int32_t fromMs = -1;         // the capture's first frame (-1: the show's start)
   int32_t toMs = -1;           // where the capture ends, not included (-1: the end of the show)
+  std::string flashCheck;      // headless: the report of the flash check (REPORT.csv, REPORT.png)
+  std::string input;           // the video file --flash-check checks instead of the show
+  bool reduceFlashing = false; // the presented (and captured) picture goes through the reduce-flashing filter
   std::string join;            // the file --join writes
   std::vector<std::string> joinInputs;  // the captures it joins, in order (the arguments that are no options)
   uint32_t width = 800;        // the frame the show renders into (--size)

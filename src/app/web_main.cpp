@@ -9,7 +9,8 @@
 //
 // The page address takes the program's options as query parameters: ?start=MS (the first frame is the
 // whole show's frame there, reached by an exact seek), ?audio-offset=MS, ?mute, ?data=URL (where the
-// data is; "data" beside the page by default), and the headless mode ?shots=T1,T2,...[&fps=N]: each
+// data is; "data" beside the page by default), ?reduce-flashing (on by itself when the browser says the
+// viewer prefers reduced motion; ?reduce-flashing=0 turns it off), and the headless mode ?shots=T1,T2,...[&fps=N]: each
 // shot's frame reached by an exact seek, on the canvas with the title "brindle: shot T ready". The
 // page goes on to the next shot when brindleNextShot() is called.
 #include <emscripten.h>
@@ -27,6 +28,7 @@
 #include "app/show_clock.h"
 #include "app/show_seeker.h"
 #include "app/web_clock.h"
+#include "platform/flash/flash_filter.h"
 #include "show/timeline.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_files.h"
@@ -117,6 +119,11 @@ bool OptionsFromQuery(Options* options, std::string* dataUrl, std::string* error
     if (web::QueryParameter(name, &value)) args.push_back(std::string("--") + name + "=" + value);
   }
   if (web::QueryParameter("mute", nullptr)) args.push_back("--mute");
+  // ?reduce-flashing turns the filter on, ?reduce-flashing=0 off; without it the viewer's wish for
+  // reduced motion, as the browser reports it, decides.
+  std::string reduce;
+  const bool asked = web::QueryParameter("reduce-flashing", &reduce);
+  if (asked ? (reduce != "0" && reduce != "off") : web::PrefersReducedMotion()) args.push_back("--reduce-flashing");
   if (web::QueryParameter("shots", nullptr)) args.push_back("--out=canvas");  // the canvas takes the shots
   std::string url;
   if (web::QueryParameter("data", &url) && !url.empty()) *dataUrl = url;
@@ -196,7 +203,15 @@ bool WebShow::Frame() {
 
 void WebShow::Load() {
   std::string error;
-  device_ = gpu::CreateGlDevice(canvas_.Sink(), &error);
+  // The reduce-flashing filter works on the picture on its way to the page, never on the frame.
+  gpu::PictureFilter filter;
+  if (options_.reduceFlashing) {
+    filter = [f = std::make_shared<std::optional<flash::FlashFilter>>()](uint8_t* rgba, int w, int h) {
+      if (!*f) f->emplace(w, h, 60);
+      return (*f)->Apply(rgba);
+    };
+  }
+  device_ = gpu::CreateGlDevice(canvas_.Sink(std::move(filter)), &error);
   if (!device_) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     web::SetNotice("the show cannot start: " + error);

@@ -126,6 +126,11 @@ TEST(CaptureRecord, ReadsBackExactlyWhatItWrites) {
   video::CaptureRecord back;
   ASSERT_TRUE(video::ParseCaptureRecord(video::FormatCaptureRecord(record), &back));
   EXPECT_EQ(back, record);
+  // Pictures that went through the reduce-flashing filter say so at the end.
+  const video::CaptureRecord filtered{31000, 31500, 20, 800, 600, true};
+  EXPECT_EQ(video::FormatCaptureRecord(filtered), "v1 from=31000 to=31500 fps=20 size=800x600 filter=reduce-flashing");
+  ASSERT_TRUE(video::ParseCaptureRecord(video::FormatCaptureRecord(filtered), &back));
+  EXPECT_EQ(back, filtered);
   const char* refused[] = {
       "",
       "v2 from=31000 to=31500 fps=20 size=800x600",   // another format
@@ -136,6 +141,8 @@ TEST(CaptureRecord, ReadsBackExactlyWhatItWrites) {
       "v1 from=-5 to=31500 fps=20 size=800x600",
       "v1 from=31000 to=31500 fps=0 size=800x600",
       "v1 from=31000 to=31500 fps=20 size=800x",
+      "v1 from=31000 to=31500 fps=20 size=800x600 filter=other",
+      "v1 from=31000 to=31500 fps=20 size=800x600 filter=reduce-flashing ",
   };
   for (const char* text : refused) EXPECT_FALSE(video::ParseCaptureRecord(text, &back)) << text;
 }

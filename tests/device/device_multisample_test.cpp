@@ -157,7 +157,7 @@ TEST_P(MultisampleTest, StateSurvivesReadingAndPresenting) {
   // in force again for the next draw (here: additive blending, wireframe, clockwise culling).
   int swaps = 0;
   std::string error;
-  auto windowed = CreateGlDevice(PresentSink{[](int* w, int* h) { *w = 1000, *h = 600; }, [&] { ++swaps; }}, &error,
+  auto windowed = CreateGlDevice(PresentSink{[](int* w, int* h) { *w = 1000, *h = 600; }, [&] { ++swaps; }, nullptr}, &error,
                                  FrameDesc{kFrameWidth, kFrameHeight, GetParam()});
   ASSERT_NE(windowed, nullptr) << error;
   dev = std::move(windowed);

@@ -847,7 +847,7 @@ TEST_F(GlDeviceTest, CapsReportTheContextsTextureLimit) {
 TEST_F(GlDeviceTest, PresentCopiesTheFrameAndKeepsIt) {
   int swaps = 0;
   std::string error;
-  auto windowed = CreateGlDevice(PresentSink{[](int* w, int* h) { *w = 1000, *h = 600; }, [&] { ++swaps; }}, &error);
+  auto windowed = CreateGlDevice(PresentSink{[](int* w, int* h) { *w = 1000, *h = 600; }, [&] { ++swaps; }, nullptr}, &error);
   ASSERT_NE(windowed, nullptr) << error;
   windowed->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699, 1, 0);
   ASSERT_EQ(windowed->Present(), S_OK);

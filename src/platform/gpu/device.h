@@ -376,9 +376,14 @@ class Device {
 
 // Present averages the frame's samples, copies it into the current window framebuffer of this size
 // (its shape kept, black bars) and then calls swap. Headless devices have no sink.
+// A filter of the presenting side may change the picture on its way to the window, never the frame:
+// it gets the picture as RGBA bytes (top row first, the frame's size) and returns whether it changed
+// them.
+using PictureFilter = std::function<bool(uint8_t* rgba, int width, int height)>;
 struct PresentSink {
   std::function<void(int* width, int* height)> drawableSize;
   std::function<void()> swap;
+  PictureFilter filter;  // none: the frame goes to the window as it is
 };
 
 // Creates the device with its frame on the OpenGL 3.3 core context that is current on this thread.

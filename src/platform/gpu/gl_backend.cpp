@@ -620,7 +620,11 @@ class GlBackend final : public Backend {
     sink_.drawableSize(&w, &h);
     if (w > 0 && h > 0) {
       ResolveFrame();
-      frame_->PresentTo(w, h, cache_);
+      if (sink_.filter) {
+        frame_->PresentFilteredTo(w, h, cache_, sink_.filter);
+      } else {
+        frame_->PresentTo(w, h, cache_);
+      }
       dirty_ |= kDirtyBlend;
     }
     if (sink_.swap) sink_.swap();

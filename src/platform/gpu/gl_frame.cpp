@@ -77,9 +77,10 @@ bool HasExtension(const char* name) {
 }  // namespace
 
 GlFrame::~GlFrame() {
-  for (GLuint fbo : {drawFbo_, resolveFbo_}) {
+  for (GLuint fbo : {drawFbo_, resolveFbo_, filteredFbo_}) {
     if (fbo) glDeleteFramebuffers(1, &fbo);
   }
+  if (filteredTexture_) glDeleteTextures(1, &filteredTexture_);
   for (GLuint rb : {colorRb_, depthRb_, resolveRb_}) {
     if (rb) glDeleteRenderbuffers(1, &rb);
   }
@@ -213,7 +214,38 @@ bool GlFrame::Resolve(GlCache& cache) {
   return true;
 }
 
-void GlFrame::PresentTo(int w, int h, GlCache& cache) {
+void GlFrame::PresentTo(int w, int h, GlCache& cache) { BlitToWindow(PictureFbo(), w, h, cache); }
+
+void GlFrame::PresentFilteredTo(int w, int h, GlCache& cache, const PictureFilter& filter) {
+  const uint32_t fw = desc_.width, fh = desc_.height;
+  filtered_.resize(size_t{fw} * fh * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
+  bound_ = false;
+  glReadPixels(0, 0, static_cast<GLsizei>(fw), static_cast<GLsizei>(fh), GL_RGBA, GL_UNSIGNED_BYTE, filtered_.data());
+  if (!filter(filtered_.data(), static_cast<int>(fw), static_cast<int>(fh))) {
+    BlitToWindow(PictureFbo(), w, h, cache);
+    return;
+  }
+  if (filteredTexture_ == 0 || filteredWidth_ != fw || filteredHeight_ != fh) {
+    if (filteredTexture_ == 0) glGenTextures(1, &filteredTexture_);
+    if (filteredFbo_ == 0) glGenFramebuffers(1, &filteredFbo_);
+    cache.BindTexture(filteredTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(fw), static_cast<GLsizei>(fh), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, filteredFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, filteredTexture_, 0);
+    filteredWidth_ = fw;
+    filteredHeight_ = fh;
+  }
+  cache.BindTexture(filteredTexture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Row 0 of the bytes (the top) becomes row 0 of the texture, as the frame stores its rows.
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(fw), static_cast<GLsizei>(fh), GL_RGBA,
+                  GL_UNSIGNED_BYTE, filtered_.data());
+  BlitToWindow(filteredFbo_, w, h, cache);
+}
+
+void GlFrame::BlitToWindow(GLuint source, int w, int h, GlCache& cache) {
   const int64_t fw = desc_.width, fh = desc_.height;
   // The largest rectangle of the frame's shape that fits, centred; the rest is black.
   int dw = w, dh = h;
@@ -223,7 +255,7 @@ void GlFrame::PresentTo(int w, int h, GlCache& cache) {
     dh = static_cast<int>(int64_t{w} * fh / fw);
   }
   const int dx = (w - dw) / 2, dy = (h - dh) / 2;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, PictureFbo());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   bound_ = false;
   glDisable(GL_SCISSOR_TEST);

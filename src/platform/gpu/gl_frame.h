@@ -86,6 +86,11 @@ class GlFrame {
   // Copies the picture (resolved first by the caller) into the window's framebuffer of this size:
   // scaled with its shape kept, black bars around. Changes the colour mask through `cache`.
   void PresentTo(int windowWidth, int windowHeight, GlCache& cache);
+  // The same for the picture as `filter` changes it: the picture is read into memory (RGBA, top row
+  // first), handed to the filter, and what it made is presented; the frame itself is left untouched.
+  // When the filter changed nothing the frame is presented as it is. Changes the texture of unit 0
+  // through `cache`.
+  void PresentFilteredTo(int windowWidth, int windowHeight, GlCache& cache, const PictureFilter& filter);
   // The picture (resolved first by the caller) as RGB bytes, top row first.
   std::vector<uint8_t> Read();
   // Queues a copy of the picture (resolved first by the caller) into the pixel-pack buffer bound by
@@ -103,6 +108,8 @@ class GlFrame {
 
  private:
   GLuint PictureFbo() const { return desc_.samples == 1 ? drawFbo_ : resolveFbo_; }
+  // Scales the picture of framebuffer `source` (the frame's size, top row first) into the window.
+  void BlitToWindow(GLuint source, int windowWidth, int windowHeight, GlCache& cache);
   // Blits colour and depth of every layer from one storage to another of this frame's description.
   bool CopyStorage(GLuint fromColor, GLuint fromDepth, GLuint toColor, GLuint toDepth, GlCache& cache);
 
@@ -112,6 +119,10 @@ class GlFrame {
   GLuint colorLayers_ = 0, depthLayers_ = 0;   // sample layers (array textures)
   GLuint resolveFbo_ = 0, resolveRb_ = 0;      // the averaged picture
   GLuint resolveProgram_ = 0, emptyVao_ = 0;
+  // The filtered picture of PresentFilteredTo: its bytes, and a texture of the frame's size to show them.
+  std::vector<uint8_t> filtered_;
+  GLuint filteredFbo_ = 0, filteredTexture_ = 0;
+  uint32_t filteredWidth_ = 0, filteredHeight_ = 0;
   bool bound_ = false;  // the draw framebuffer is bound for drawing
   bool changed_ = true;
 };

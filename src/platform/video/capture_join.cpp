@@ -154,6 +154,11 @@ bool CaptureJoin::Open(const std::vector<std::string>& paths, std::string* error
                  ": only captures of one rate and size join";
         return false;
       }
+      if (record.reduceFlashing != first.reduceFlashing) {
+        *error = (record.reduceFlashing ? path : firstPath) + " was captured with --reduce-flashing, " +
+                 (record.reduceFlashing ? firstPath : path) + " without: only captures of one kind join";
+        return false;
+      }
       if (!SameCoding(coding, *inputs_.front().pictures->codecpar)) {
         *error = path + " was encoded with other H.264 parameters than " + firstPath;
         return false;

@@ -3,8 +3,10 @@
 // holds, its frame rate and its frame size. The record is one metadata tag of the file,
 //
 //   brindle_capture=v1 from=31000 to=31500 fps=20 size=800x600
+//   brindle_capture=v1 from=31000 to=31500 fps=20 size=800x600 filter=reduce-flashing
 //
-// "v1" marks the format; a reader refuses any other. Players ignore the tag or list it among the file's
+// "v1" marks the format; a reader refuses any other. The filter field, when there, says that the
+// pictures went through the reduce-flashing filter (they are not the show's frames as drawn). Players ignore the tag or list it among the file's
 // information; the pictures and the sound are untouched by it.
 #pragma once
 
@@ -22,11 +24,12 @@ struct CaptureRecord {
   int fps = 0;
   int width = 0;
   int height = 0;
+  bool reduceFlashing = false;  // the pictures went through the reduce-flashing filter
 
   bool operator==(const CaptureRecord&) const = default;
 };
 
-// The tag's value, e.g. "v1 from=31000 to=31500 fps=20 size=800x600".
+// The tag's value, e.g. "v1 from=31000 to=31500 fps=20 size=800x600" (and " filter=reduce-flashing").
 std::string FormatCaptureRecord(const CaptureRecord& record);
 
 // Reads a tag's value back. False for anything else than exactly the format above: another version,

@@ -109,6 +109,11 @@ bool ContainerFile::Begin(const CaptureRecord* record, std::string* error) {
   AVDictionary* options = nullptr;
   if (record) {
     av_dict_set(&output_->metadata, kCaptureRecordKey, FormatCaptureRecord(*record).c_str(), 0);
+    // Said again where any player shows it: the pictures are not the show's as drawn.
+    if (record->reduceFlashing) {
+      av_dict_set(&output_->metadata, "comment",
+                  "brindle with its reduce-flashing filter: flashing held to the WCAG 2.3.1 limits", 0);
+    }
     if (info.recordMovFlags) av_dict_set(&options, "movflags", info.recordMovFlags, 0);
   }
   if (info.movFlags) av_dict_set(&options, "movflags", info.movFlags, AV_DICT_APPEND);

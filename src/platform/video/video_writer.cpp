@@ -256,7 +256,8 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   if (!s->sound.Add(s->file, settings.soundtrack, settings.fromMs, settings.toMs, error)) return nullptr;
 
   // A stretch of the show is recorded in the file, so that captures of consecutive stretches can be joined.
-  const CaptureRecord record{settings.fromMs, settings.toMs, settings.fps, settings.width, settings.height};
+  const CaptureRecord record{settings.fromMs, settings.toMs, settings.fps, settings.width, settings.height,
+                             settings.reduceFlashing};
   if (!s->file.Begin(settings.toMs > settings.fromMs ? &record : nullptr, error)) return nullptr;
 
   State* state = s.get();

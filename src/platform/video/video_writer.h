@@ -60,6 +60,7 @@ struct VideoSettings {
   std::span<const uint8_t> soundtrack;
   int64_t fromMs = 0;
   int64_t toMs = 0;
+  bool reduceFlashing = false;  // recorded with the stretch: the pictures went through that filter
 };
 
 // Where the encoding time went (for the benchmark and the closing line of a capture).

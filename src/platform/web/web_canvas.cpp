@@ -50,8 +50,9 @@ bool Canvas::Create(const char* selector, std::string* error) {
   return true;
 }
 
-gpu::PresentSink Canvas::Sink() {
+gpu::PresentSink Canvas::Sink(gpu::PictureFilter filter) {
   gpu::PresentSink sink;
+  sink.filter = std::move(filter);
   sink.drawableSize = [this](int* width, int* height) {
     *width = *height = 0;
     if (!held_) emscripten_webgl_get_drawing_buffer_size(context_, width, height);

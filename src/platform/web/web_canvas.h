@@ -21,7 +21,8 @@ class Canvas {
   bool Create(const char* selector, std::string* error);
   // Where the device presents. While held, presenting draws nothing to the canvas (a run that renders
   // frames nobody sees), and the canvas keeps the picture it shows.
-  gpu::PresentSink Sink();
+  // The picture goes through `filter` on its way to the page when one is given.
+  gpu::PresentSink Sink(gpu::PictureFilter filter = nullptr);
   void HoldPresentation(bool hold) { held_ = hold; }
 
   // A loading frame drawn before the device exists: black, with a bar filled to `fraction` (0..1).

@@ -11,6 +11,10 @@ EM_JS(int, brindle_query_length, (const char* name), {
   return value === null ? -1 : lengthBytesUTF8(value);
 });
 
+EM_JS(int, brindle_prefers_reduced_motion, (), {
+  return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
+
 EM_JS(void, brindle_query_copy, (const char* name, char* out, int capacity), {
   stringToUTF8(new URLSearchParams(location.search).get(UTF8ToString(name)) || "", out, capacity);
 });
@@ -128,6 +132,8 @@ void SoonCallback(void* arg) {
 }
 
 }  // namespace
+
+bool PrefersReducedMotion() { return brindle_prefers_reduced_motion() != 0; }
 
 bool QueryParameter(const char* name, std::string* value) {
   const int length = brindle_query_length(name);

@@ -14,6 +14,9 @@ namespace web {
 // The value of `name` in the page address's query (?name=value), and whether it is there at all.
 bool QueryParameter(const char* name, std::string* value);
 
+// Whether the viewer asked their system for reduced motion (the browser's prefers-reduced-motion).
+bool PrefersReducedMotion();
+
 void SetTitle(const std::string& title);
 // A line of text over the canvas; empty hides it.
 void SetNotice(const std::string& text);

@@ -168,8 +168,15 @@ bool Window::FullScreen() const {
   return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-gpu::PresentSink Window::Sink() {
+int Window::RefreshRate() const {
+  SDL_DisplayMode mode;
+  if (window_ == nullptr || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+gpu::PresentSink Window::Sink(gpu::PictureFilter filter) {
   gpu::PresentSink sink;
+  sink.filter = std::move(filter);
   sink.drawableSize = [this](int* width, int* height) { DrawableSize(width, height); };
   sink.swap = [this]() {
     if (overlay_) {

@@ -56,11 +56,14 @@ class Window {
   // Goes to or from full screen on the desktop's own mode; false with SDL's reason when it could not.
   bool SetFullScreen(bool on, std::string* error);
   bool FullScreen() const;
+  // The refresh rate of the display the window is on, in frames a second (0 when unknown).
+  int RefreshRate() const;
   // What Present draws over the picture from now on (none by default).
   void SetOverlay(OverlaySource overlay) { overlay_ = std::move(overlay); }
-  // For the device on this window: the window's size, and a swap that draws the overlay first. Holds
-  // on to the window, which must outlive the device.
-  gpu::PresentSink Sink();
+  // For the device on this window: the window's size, and a swap that draws the overlay first; the
+  // picture goes through `filter` on its way to the window when one is given. Holds on to the window,
+  // which must outlive the device.
+  gpu::PresentSink Sink(gpu::PictureFilter filter = nullptr);
   // The size in pixels of what the window really shows, now: the one the window system gave it, which
   // is not always the one asked for (full screen may not be granted), and follows its later changes.
   void DrawableSize(int* width, int* height) const;
