@@ -169,7 +169,7 @@ std::string FlashVerdict(const FlashFindings& findings) {
 
 bool WriteFlashTable(const std::string& path, const FlashFindings& findings, std::string* error) {
   std::string text =
-      "kind,time_ms,mean_luminance,flashing_share,general_transitions,red_transitions,fails,scene\n";
+      "kind,time_ms,mean_luminance,flashing_share,flickering_share,general_transitions,red_transitions,fails,scene\n";
   char line[200];
   for (const CheckedFrame& f : findings.frames) {
     const flash::FrameMeasure& m = f.measure;
@@ -178,9 +178,9 @@ bool WriteFlashTable(const std::string& path, const FlashFindings& findings, std
     if (m.redFail) fails += fails.empty() ? "red" : " red";
     if (m.extendedFail) fails += fails.empty() ? "extended" : " extended";
     const std::string scene = findings.showTime ? Join(ScenesAt(f.timeMs), " ") : std::string();
-    std::snprintf(line, sizeof line, "frame,%lld,%.4f,%.4f,%d,%d,%s,%s\n", static_cast<long long>(f.timeMs),
-                  m.meanLuminance, m.flashingShare, m.generalTransitions, m.redTransitions, fails.c_str(),
-                  scene.c_str());
+    std::snprintf(line, sizeof line, "frame,%lld,%.4f,%.4f,%.4f,%d,%d,%s,%s\n", static_cast<long long>(f.timeMs),
+                  m.meanLuminance, m.flashingShare, m.flickeringShare, m.generalTransitions, m.redTransitions,
+                  fails.c_str(), scene.c_str());
     text += line;
   }
   for (const FlashFindings::Second& s : findings.failing) {
@@ -188,7 +188,7 @@ bool WriteFlashTable(const std::string& path, const FlashFindings& findings, std
     if (s.general) fails += "general";
     if (s.red) fails += fails.empty() ? "red" : " red";
     if (s.extended) fails += fails.empty() ? "extended" : " extended";
-    std::snprintf(line, sizeof line, "second,%lld,,,,,%s,%s\n", static_cast<long long>(s.second * 1000), fails.c_str(),
+    std::snprintf(line, sizeof line, "second,%lld,,,,,,%s,%s\n", static_cast<long long>(s.second * 1000), fails.c_str(),
                   Join(s.scenes, " ").c_str());
     text += line;
   }
@@ -222,6 +222,11 @@ bool WriteFlashPlot(const std::string& path, const FlashFindings& findings, std:
   fontr::GlyphRasterizer font;
   const bool haveFont = font.Open("Arial", 13, false, false);
   const fontr::GlyphRasterizer* f = haveFont ? &font : nullptr;
+  // Failing seconds shaded, whichever rule fails there (the flicker rule shows no bar of its own).
+  for (const FlashFindings::Second& failing : findings.failing) {
+    const int64_t at = failing.second - first;
+    if (at >= 0 && at < seconds) c.Fill(kLeft + static_cast<int>(at) * column, kTop, column, kPlotH, 0xFFD8D0);
+  }
   // Grid lines every flash, numbered every other one.
   for (int v = 0; v <= top; ++v) {
     c.Fill(kLeft, yOf(v), plotW, 1, v == 0 ? 0x000000 : 0xE4E4E4);
@@ -253,7 +258,10 @@ bool WriteFlashPlot(const std::string& path, const FlashFindings& findings, std:
   c.Text(f, "limit: 3 flashes a second", kLeft + 6, yOf(3.0) - 18, 0xB00000);
   c.Text(f, "flashes a second (the most of any frame in each second; red flashes as the narrow dark bars)", kLeft,
          8, 0x000000);
-  c.Text(f, findings.showTime ? "numbers at the top: the scene starting there" : "", kLeft, 26, 0x304080);
+  c.Text(f,
+         std::string("shaded: seconds over the limits (flashes in step, or flicker over a quarter of the view)") +
+             (findings.showTime ? "; numbers at the top: the scene starting there" : ""),
+         kLeft, 26, 0x304080);
   // Time along the bottom, every 10 s (every 30 s for long stretches).
   const int step = seconds > 120 ? 30 : (seconds > 20 ? 10 : 1);
   for (int64_t t = (first + step - 1) / step * step; t <= last; t += step) {

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_run.h"
 #include "app/flash_check.h"
+#include "app/join_run.h"
+#include "clip_reader.h"
+#include "support/data_dirs.h"
 #include "platform/video/video_writer.h"
 #include "video_fixtures.h"
 
@@ -132,6 +136,42 @@ TEST(FlashReport, BaseNameAndVerdictGroupSecondsAndNameScenes) {
   for (CheckedFrame& f : findings.frames) f.measure = flash::FrameMeasure{};
   CollectFailingSeconds(&findings);
   EXPECT_EQ(FlashVerdict(findings).rfind("passes", 0), 0u);
+}
+
+// A capture through the filter says so in its record and where players show a comment, and joins only
+// with parts made the same way.
+TEST_F(FlashCheckFile, AFilteredCaptureSaysSoAndJoinsOnlyWithFilteredParts) {
+  ShowEnvironment env;
+  env.dataDir = testdirs::PackDir();
+  env.startMs = 31000;
+  auto capture = [&](const std::string& path, int32_t fromMs, int32_t toMs, bool filtered) {
+    CaptureRequest request;
+    request.path = path;
+    request.fps = kFps;
+    request.fromMs = fromMs;
+    request.toMs = toMs;
+    request.frame = gpu::FrameDesc{320, 240, 1};
+    request.reduceFlashing = filtered;
+    CaptureReport report;
+    std::string error;
+    EXPECT_EQ(Capture(env, request, nullptr, nullptr, &report, &error), CaptureOutcome::kWritten) << error;
+  };
+  const std::string filtered = (dir_ / "filtered.mkv").string(), plain = (dir_ / "plain.mkv").string();
+  capture(filtered, 31000, 31100, true);
+  capture(plain, 31100, 31200, false);
+  ClipPackets packets;
+  std::string error;
+  ASSERT_TRUE(ReadClipPackets(filtered, &packets, &error)) << error;
+  EXPECT_EQ(packets.tags["brindle_capture"], "v1 from=31000 to=31100 fps=60 size=320x240 filter=reduce-flashing");
+  EXPECT_NE(packets.tags["comment"].find("reduce-flashing"), std::string::npos);
+  ASSERT_TRUE(ReadClipPackets(plain, &packets, &error)) << error;
+  EXPECT_EQ(packets.tags["brindle_capture"], "v1 from=31100 to=31200 fps=60 size=320x240");
+  EXPECT_EQ(packets.tags.count("comment"), 0u);
+
+  JoinReport report;
+  EXPECT_EQ(Join(env, JoinRequest{(dir_ / "joined.mkv").string(), {filtered, plain}}, nullptr, &report, &error),
+            JoinOutcome::kRefused);
+  EXPECT_NE(error.find("--reduce-flashing"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -110,6 +110,59 @@ TEST_F(WindowTest, TakesTheFramesSizeAndShowsItWhole) {
   }
 }
 
+// A filter of the presenting side changes what reaches the window, never the frame: the next frame
+// still fades what the show drew. A filter that changes nothing leaves the frame's own picture.
+TEST_F(WindowTest, APictureFilterChangesThePresentedPictureNotTheFrame) {
+  win::Window window;
+  win::WindowOptions options;
+  options.fullscreen = false;
+  options.frame = FrameDesc{320, 240, 1};
+  std::string error;
+  ASSERT_TRUE(window.Create(options, &error)) << error;
+  for (const bool changes : {true, false}) {
+    SCOPED_TRACE(changes ? "inverting filter" : "filter that changes nothing");
+    int calls = 0;
+    const PresentSink sink = window.Sink([&](uint8_t* rgba, int w, int h) {
+      ++calls;
+      EXPECT_EQ(w, 320);
+      EXPECT_EQ(h, 240);
+      EXPECT_EQ(rgba[0], 0xFF) << "the filter sees the frame's top-left pixel first";
+      if (!changes) return false;
+      for (size_t i = 0; i < size_t(w) * h * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) rgba[i + c] = uint8_t(255 - rgba[i + c]);
+      }
+      return true;
+    });
+    int w = 0, h = 0;
+    sink.drawableSize(&w, &h);
+    Pixel centre{}, topLeft{};
+    PresentSink reading = sink;
+    reading.swap = [&] {
+      centre = WindowPixel(w / 2, h / 2, h);
+      topLeft = WindowPixel(1, 1, h);
+      sink.swap();
+    };
+    auto device = CreateGlDevice(reading, &error, window.Frame());
+    ASSERT_NE(device, nullptr) << error;
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF3366CC, 1, 0);
+    Rect corner{0, 0, 10, 10};
+    device->Clear(1, &corner, CLEAR_TARGET, 0xFFFF0000, 1, 0);
+    ASSERT_EQ(device->Present(), S_OK);
+    EXPECT_EQ(calls, 1);
+    const Pixel want = changes ? Pixel{0xCC, 0x99, 0x33} : Pixel{0x33, 0x66, 0xCC};
+    EXPECT_EQ(centre.r, want.r);
+    EXPECT_EQ(centre.g, want.g);
+    EXPECT_EQ(centre.b, want.b);
+    EXPECT_EQ(topLeft.r, changes ? 0 : 255) << "the filtered picture is not upside down";
+    const std::vector<uint8_t> frame = device->ReadFrame();
+    ASSERT_FALSE(frame.empty());
+    const size_t middle = (size_t(120) * 320 + 160) * 3;
+    EXPECT_EQ(frame[middle], 0x33) << "the frame keeps what the show drew";
+    EXPECT_EQ(frame[middle + 2], 0xCC);
+    device.reset();
+  }
+}
+
 // Reads the window just before each swap: the picture's corners and centre, where the window says it
 // lies, and the middle of the bars beside or above it.
 struct Seen {

@@ -90,6 +90,16 @@ Clip StillPicture() {
           }};
 }
 
+// A 5 Hz black/white flicker out of step: column x turns `x % 12` frames after column 0, so each
+// frame turns one column in twelve up and one down (under 9 % of any window), while every pixel
+// flashes five times a second.
+Clip OutOfStep(int columns) {
+  return {"5 Hz out of step over " + std::to_string(columns) + " columns", 3 * kFps, [=](int i, Frame& f) {
+            Fill(f, kWhole, kGrey);
+            for (int x = 0; x < columns; ++x) Fill(f, {x, 0, 1, kHeight}, ((i + x % 12) / 6) % 2 ? kWhite : kBlack);
+          }};
+}
+
 // Every pixel a new colour every frame.
 Clip Noise() {
   return {"noise", 2 * kFps, [](int i, Frame& f) {
@@ -146,6 +156,11 @@ std::vector<AnalysisCase> AnalysisCases() {
       {Flicker("5 Hz saturated red", kBlack, kRed, 6, 3), true, true, false, 10, 10},
       {Flicker("5 Hz dim red: red only", kBlack, dimRed, 6, 3), false, true, false, 0, 10},
       {Fade(2), false, false, false, 1, 0},
+      // Flicker that no frame turns a quarter of a window at once: the flicker rule. A window is
+      // 53 x 40: 14 columns are 26 %, 12 columns 23 %.
+      {OutOfStep(kWidth), true, false, false, 0, 0},
+      {OutOfStep(14), true, false, false, 0, 0},
+      {OutOfStep(12), false, false, false, 0, 0},
       {Flicker("2.5 Hz for 6 s", kBlack, kWhite, 12, 6), false, false, true, 5, 0},
       {Flicker("2.5 Hz for 4 s", kBlack, kWhite, 12, 4), false, false, false, 5, 0},
       // 4 or more a second at frames 48..287: exactly 4 s of the 5 up to frame 287.
@@ -347,6 +362,7 @@ TEST(FlashFilter, PassesCalmClipsBitForBit) {
       Flicker("5 Hz over 20 % of a window", kBlack, kWhite, 6, 3, {40, 40, 22, 19}),
       Flicker("5 Hz grey 240/255", {240, 240, 240}, kWhite, 6, 3),
       Flicker("1.5 Hz: three transitions a second", kBlack, kWhite, 20, 3),
+      OutOfStep(12),
   };
   for (const Clip& clip : clips) {
     const std::vector<Frame> input = Render(clip);

@@ -314,6 +314,66 @@ void TrailingCount::Push(bool marked) {
 
 int TrailingCount::Inherited() const { return pushed_ == int(marks_.size()) ? count_ - marks_[next_] : count_; }
 
+// ---- PixelFlashCounts ----
+
+namespace {
+// Stored times stay below 2^16: the base moves on once this many frames lie behind it, and a time
+// kept is at most a second (fps frames, at most kMaxFps) past the frame it was kept at.
+constexpr uint32_t kRebaseAfter = 50000;
+constexpr int kMaxFps = 10000;
+}  // namespace
+
+PixelFlashCounts::PixelFlashCounts(int pixels, int fps)
+    : fps_(std::clamp(fps, 1, kMaxFps)),
+      times_(size_t(std::max(pixels, 0)) * kKept, 0),
+      next_(size_t(std::max(pixels, 0)), 0),
+      overUntil_(size_t(std::max(pixels, 0)), 0),
+      fullUntil_(size_t(std::max(pixels, 0)), 0) {}
+
+void PixelFlashCounts::Next() {
+  ++frame_;
+  if (frame_ - base_ >= kRebaseAfter) Rebase();
+  now_ = uint16_t(frame_ - base_ + 1);
+}
+
+void PixelFlashCounts::Rebase() {
+  // Nothing older than a second before this frame matters; what is kept moves to the new base.
+  const uint32_t newBase = frame_ - uint32_t(fps_);
+  auto move = [&](uint16_t& t) {
+    const uint32_t at = t == 0 ? 0 : base_ + t - 1;
+    t = (t == 0 || at < newBase) ? 0 : uint16_t(at - newBase + 1);
+  };
+  for (uint16_t& t : times_) move(t);
+  for (uint16_t& t : overUntil_) move(t);
+  for (uint16_t& t : fullUntil_) move(t);
+  base_ = newBase;
+}
+
+void PixelFlashCounts::Record(int pixel) {
+  uint16_t* ring = times_.data() + size_t(pixel) * kKept;
+  uint8_t& next = next_[pixel];
+  ring[next] = now_;
+  next = uint8_t((next + 1) % kKept);
+  // The ring now holds the pixel's last kKept transitions, the oldest at `next`: a transition at a
+  // frame up to `seventh + fps - 1` has kKept of them in its last second, and one up to
+  // `sixth + fps - 1` would make kKept.
+  const uint16_t seventh = ring[next], sixth = ring[(next + 1) % kKept];
+  overUntil_[pixel] = seventh == 0 ? 0 : uint16_t(seventh + fps_ - 1);
+  fullUntil_[pixel] = sixth == 0 ? 0 : uint16_t(sixth + fps_ - 1);
+}
+
+int PixelFlashCounts::MarkOver(uint8_t* bits, uint8_t bit) const {
+  int over = 0;
+  const uint16_t now = now_;
+  const uint16_t* until = overUntil_.data();
+  for (size_t i = 0, n = overUntil_.size(); i < n; ++i) {
+    const bool on = until[i] >= now;
+    bits[i] |= on ? bit : uint8_t{0};
+    over += on;
+  }
+  return over;
+}
+
 // ---- FlashAnalyser ----
 
 FlashAnalyser::FlashAnalyser(int width, int height, int fps)
@@ -322,16 +382,35 @@ FlashAnalyser::FlashAnalyser(int width, int height, int fps)
       area_(width, height),
       general_(fps_),
       red_(fps_),
-      sustained_(5 * fps_) {}
+      sustained_(5 * fps_),
+      luminanceCounts_(tracker_.PixelCount(), fps_),
+      redCounts_(tracker_.PixelCount(), fps_),
+      flicker_(size_t(tracker_.PixelCount()), 0) {}
 
 FrameMeasure FlashAnalyser::AddFrame(const uint8_t* rgba) {
-  PlaneCounts largest{};
+  PlaneCounts largest{}, flickering{};
   const int pixels = tracker_.PixelCount();
   if (pixels > 0) {
     tracker_.Measure(rgba);
     tracker_.Classify();
     const PlaneCounts totals = tracker_.Advance(rgba);
     largest = area_.LargestCounts(tracker_.Bits(), totals);
+    // The flicker rule: each pixel's own transitions in its last second.
+    luminanceCounts_.Next();
+    redCounts_.Next();
+    if (totals[0] + totals[1] + totals[2] + totals[3] > 0) {
+      const uint8_t* bits = tracker_.Bits();
+      for (int i = 0; i < pixels; ++i) {
+        if (bits[i] == 0) continue;
+        if (bits[i] & kLuminanceBits) luminanceCounts_.Record(i);
+        if (bits[i] & kRedBits) redCounts_.Record(i);
+      }
+    }
+    std::fill(flicker_.begin(), flicker_.end(), uint8_t{0});
+    PlaneCounts over{};
+    over[0] = luminanceCounts_.MarkOver(flicker_.data(), kLuminanceUp);
+    over[2] = redCounts_.MarkOver(flicker_.data(), kRedUp);
+    if (over[0] + over[2] > 0) flickering = area_.LargestCounts(flicker_.data(), over);
   }
   general_.Push(area_.Transition(largest, Quantity::kLuminance));
   red_.Push(area_.Transition(largest, Quantity::kRed));
@@ -342,8 +421,9 @@ FrameMeasure FlashAnalyser::AddFrame(const uint8_t* rgba) {
   m.flashingShare = double(*std::max_element(largest.begin(), largest.end())) / area_.WindowArea();
   m.generalTransitions = general_.Count();
   m.redTransitions = red_.Count();
-  m.generalFail = m.generalTransitions > kGeneralLimit;
-  m.redFail = m.redTransitions > kRedLimit;
+  m.flickeringShare = double(std::max(flickering[0], flickering[2])) / area_.WindowArea();
+  m.generalFail = m.generalTransitions > kGeneralLimit || area_.Transition(flickering, Quantity::kLuminance);
+  m.redFail = m.redTransitions > kRedLimit || area_.Transition(flickering, Quantity::kRed);
   m.extendedFail = sustained_.Count() >= 4 * fps_;
   return m;
 }

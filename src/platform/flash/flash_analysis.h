@@ -29,6 +29,12 @@
 //   red rule likewise with red area transitions. The extended rule: a frame fails when, among the
 //   last 5 * fps frames, at least 4 * fps had 4 or more general area transitions in their last
 //   second (four or more transitions a second, kept up four seconds of any five).
+// - Flicker rule: a flash is also counted where it is not in step. Each pixel keeps its own
+//   transitions of each measure over the last `fps` frames; a frame fails the general (red) rule too
+//   when 25 % or more of some window is pixels that each made more than 6 luminance (red)
+//   transitions in their last second: a field of fine flicker whose pixels turn at different
+//   frames (a noise picture shifting from frame to frame) flashes at every place of it, though no
+//   one frame turns a quarter of a window at once.
 // - The first frame has nothing before it: it makes no transitions.
 #pragma once
 
@@ -86,6 +92,8 @@ struct FrameMeasure {
   double meanLuminance;    // mean relative luminance of the frame, 0..1
   double flashingShare;    // largest share of a window that made a transition this frame, over
                            // both measures and directions (0..1)
+  double flickeringShare;  // largest share of a window whose pixels each made more than 6 transitions
+                           // of one measure in the last second (0..1; the flicker rule)
   int generalTransitions;  // general area transitions within the last second, this one included
   int redTransitions;
   bool generalFail, redFail, extendedFail;
@@ -192,6 +200,36 @@ class AreaRule {
   std::vector<uint8_t> zeros_;     // a row without bits
 };
 
+// One measure's transitions of each pixel in the last `fps` frames: whether a pixel made more than
+// kGeneralLimit of them (it flickers over the limit), and whether one more at this frame would make
+// it. Frames are counted from the first Next(); times are kept in 16 bits from a base that moves on
+// now and then, so memory is 16 bytes a pixel.
+class PixelFlashCounts {
+ public:
+  PixelFlashCounts(int pixels, int fps);
+  // A new frame begins: call once a frame, before Record and the questions.
+  void Next();
+  // The pixel made a transition at this frame.
+  void Record(int pixel);
+  // More than kGeneralLimit transitions in the last fps frames, this one included.
+  bool Over(int pixel) const { return overUntil_[pixel] >= now_; }
+  // A transition at this frame would be the pixel's kGeneralLimit + 1st within the last fps frames.
+  bool OneMoreIsOver(int pixel) const { return fullUntil_[pixel] >= now_; }
+  // Sets `bit` in bits[i] for every pixel that is Over; gives how many are.
+  int MarkOver(uint8_t* bits, uint8_t bit) const;
+
+ private:
+  static constexpr int kKept = 7;  // kGeneralLimit + 1 transitions tell both answers
+  void Rebase();
+  int fps_;
+  uint32_t base_ = 0;  // absolute frame of stored time 1 (0 is "none")
+  uint32_t frame_ = 0;  // absolute frame number of this frame
+  uint16_t now_ = 0;    // this frame's stored time
+  std::vector<uint16_t> times_;  // kKept a pixel, a ring
+  std::vector<uint8_t> next_;    // per pixel: the ring's oldest slot
+  std::vector<uint16_t> overUntil_, fullUntil_;  // per pixel: last frame of each answer (0: none)
+};
+
 // How many of the last `length` frames were marked.
 class TrailingCount {
  public:
@@ -222,6 +260,8 @@ class FlashAnalyser {
   TransitionTracker tracker_;
   AreaRule area_;
   TrailingCount general_, red_, sustained_;
+  PixelFlashCounts luminanceCounts_, redCounts_;
+  std::vector<uint8_t> flicker_;  // per pixel: kLuminanceUp / kRedUp where the pixel flickers over
 };
 
 }  // namespace flash
