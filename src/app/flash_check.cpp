@@ -222,7 +222,7 @@ bool WriteFlashPlot(const std::string& path, const FlashFindings& findings, std:
   fontr::GlyphRasterizer font;
   const bool haveFont = font.Open("Arial", 13, false, false);
   const fontr::GlyphRasterizer* f = haveFont ? &font : nullptr;
-  // Failing seconds shaded, whichever rule fails there (the flicker rule shows no bar of its own).
+  // Failing seconds shaded, whichever rule fails there (sustained flashing has no bar of its own).
   for (const FlashFindings::Second& failing : findings.failing) {
     const int64_t at = failing.second - first;
     if (at >= 0 && at < seconds) c.Fill(kLeft + static_cast<int>(at) * column, kTop, column, kPlotH, 0xFFD8D0);
@@ -259,7 +259,7 @@ bool WriteFlashPlot(const std::string& path, const FlashFindings& findings, std:
   c.Text(f, "flashes a second (the most of any frame in each second; red flashes as the narrow dark bars)", kLeft,
          8, 0x000000);
   c.Text(f,
-         std::string("shaded: seconds over the limits (flashes in step, or flicker over a quarter of the view)") +
+         std::string("shaded: seconds over the limits") +
              (findings.showTime ? "; numbers at the top: the scene starting there" : ""),
          kLeft, 26, 0x304080);
   // Time along the bottom, every 10 s (every 30 s for long stretches).
@@ -284,8 +284,9 @@ int RunFlashCheck(const ShowEnvironment& env, const FlashCheckRequest& request) 
   FlashFindings findings;
   std::optional<flash::FlashAnalyser> analyser;
   std::optional<flash::FlashFilter> filter;
+  int64_t filtered = 0;  // frames the filter changed
   auto measure = [&](std::vector<uint8_t>& rgba, int64_t timeMs) {
-    if (filter) filter->Apply(rgba.data());
+    if (filter && filter->Apply(rgba.data())) ++filtered;
     findings.frames.push_back(CheckedFrame{timeMs, analyser->AddFrame(rgba.data())});
   };
   const char* what = request.reduceFlashing ? "checking flashes (reduce-flashing on)" : "checking flashes";
@@ -386,7 +387,11 @@ int RunFlashCheck(const ShowEnvironment& env, const FlashCheckRequest& request) 
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "brindle: flash check %s; report in %s and %s\n", FlashVerdict(findings).c_str(), csv.c_str(),
-               png.c_str());
+  const std::string filterNote =
+      filter ? " (with --reduce-flashing: the filter changed " + std::to_string(filtered) + " of " +
+                   std::to_string(findings.frames.size()) + " frames)"
+             : std::string();
+  std::fprintf(stderr, "brindle: flash check %s%s; report in %s and %s\n", FlashVerdict(findings).c_str(),
+               filterNote.c_str(), csv.c_str(), png.c_str());
   return findings.failing.empty() ? 0 : 1;
 }

@@ -156,11 +156,8 @@ std::vector<AnalysisCase> AnalysisCases() {
       {Flicker("5 Hz saturated red", kBlack, kRed, 6, 3), true, true, false, 10, 10},
       {Flicker("5 Hz dim red: red only", kBlack, dimRed, 6, 3), false, true, false, 0, 10},
       {Fade(2), false, false, false, 1, 0},
-      // Flicker that no frame turns a quarter of a window at once: the flicker rule. A window is
-      // 53 x 40: 14 columns are 26 %, 12 columns 23 %.
-      {OutOfStep(kWidth), true, false, false, 0, 0},
-      {OutOfStep(14), true, false, false, 0, 0},
-      {OutOfStep(12), false, false, false, 0, 0},
+      // Flicker that no frame turns a quarter of a window at once: no flashes occurring together.
+      {OutOfStep(kWidth), false, false, false, 0, 0},
       {Flicker("2.5 Hz for 6 s", kBlack, kWhite, 12, 6), false, false, true, 5, 0},
       {Flicker("2.5 Hz for 4 s", kBlack, kWhite, 12, 4), false, false, false, 5, 0},
       // 4 or more a second at frames 48..287: exactly 4 s of the 5 up to frame 287.
@@ -168,6 +165,26 @@ std::vector<AnalysisCase> AnalysisCases() {
       {Flicker("5 Hz grey 240/255: both states bright", {240, 240, 240}, kWhite, 6, 3), false, false, false, 0, 0},
       {Flicker("5 Hz grey 200/255: the darker state is not", {200, 200, 200}, kWhite, 6, 3), true, false, false, 10, 0},
   };
+}
+
+// Out-of-step flicker is measured, not judged: the share of a window whose pixels each flash more than
+// three times a second. A window is 53 x 40: 14 columns are 26 %, 12 columns 23 %.
+TEST(FlashAnalysis, MeasuresFlickerOutOfStep) {
+  const struct {
+    int columns;
+    double share;  // the largest share once every column has flashed over the limit
+  } cases[] = {{kWidth, 1.0}, {14, 560.0 / 2120}, {12, 480.0 / 2120}};
+  for (const auto& c : cases) {
+    double most = 0;
+    for (const FrameMeasure& m : Analyse(Render(OutOfStep(c.columns)))) {
+      most = std::max(most, m.flickeringShare);
+      EXPECT_FALSE(m.generalFail || m.redFail || m.extendedFail);
+    }
+    EXPECT_DOUBLE_EQ(most, c.share) << c.columns;
+  }
+  double still = 0;
+  for (const FrameMeasure& m : Analyse(Render(Flicker("3 Hz", kBlack, kWhite, 10, 3)))) still = std::max(still, m.flickeringShare);
+  EXPECT_EQ(still, 0.0) << "three flashes a second is not over";
 }
 
 TEST(FlashAnalysis, JudgesFlickersByTheRules) {
@@ -362,7 +379,7 @@ TEST(FlashFilter, PassesCalmClipsBitForBit) {
       Flicker("5 Hz over 20 % of a window", kBlack, kWhite, 6, 3, {40, 40, 22, 19}),
       Flicker("5 Hz grey 240/255", {240, 240, 240}, kWhite, 6, 3),
       Flicker("1.5 Hz: three transitions a second", kBlack, kWhite, 20, 3),
-      OutOfStep(12),
+      OutOfStep(kWidth),
   };
   for (const Clip& clip : clips) {
     const std::vector<Frame> input = Render(clip);

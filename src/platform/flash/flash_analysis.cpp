@@ -395,7 +395,7 @@ FrameMeasure FlashAnalyser::AddFrame(const uint8_t* rgba) {
     tracker_.Classify();
     const PlaneCounts totals = tracker_.Advance(rgba);
     largest = area_.LargestCounts(tracker_.Bits(), totals);
-    // The flicker rule: each pixel's own transitions in its last second.
+    // Out-of-step flicker: each pixel's own transitions in its last second.
     luminanceCounts_.Next();
     redCounts_.Next();
     if (totals[0] + totals[1] + totals[2] + totals[3] > 0) {
@@ -422,8 +422,8 @@ FrameMeasure FlashAnalyser::AddFrame(const uint8_t* rgba) {
   m.generalTransitions = general_.Count();
   m.redTransitions = red_.Count();
   m.flickeringShare = double(std::max(flickering[0], flickering[2])) / area_.WindowArea();
-  m.generalFail = m.generalTransitions > kGeneralLimit || area_.Transition(flickering, Quantity::kLuminance);
-  m.redFail = m.redTransitions > kRedLimit || area_.Transition(flickering, Quantity::kRed);
+  m.generalFail = m.generalTransitions > kGeneralLimit;
+  m.redFail = m.redTransitions > kRedLimit;
   m.extendedFail = sustained_.Count() >= 4 * fps_;
   return m;
 }

@@ -29,12 +29,12 @@
 //   red rule likewise with red area transitions. The extended rule: a frame fails when, among the
 //   last 5 * fps frames, at least 4 * fps had 4 or more general area transitions in their last
 //   second (four or more transitions a second, kept up four seconds of any five).
-// - Flicker rule: a flash is also counted where it is not in step. Each pixel keeps its own
-//   transitions of each measure over the last `fps` frames; a frame fails the general (red) rule too
-//   when 25 % or more of some window is pixels that each made more than 6 luminance (red)
-//   transitions in their last second: a field of fine flicker whose pixels turn at different
-//   frames (a noise picture shifting from frame to frame) flashes at every place of it, though no
-//   one frame turns a quarter of a window at once.
+// - Out-of-step flicker, measured, not a rule: each pixel keeps its own transitions of each measure
+//   over the last `fps` frames, and flickeringShare is the largest share of a window whose pixels
+//   each made more than 6 of one measure in their last second. The published area rule counts flashes
+//   occurring together (above); a picture whose small patches turn at different frames (a noise
+//   picture shifting from frame to frame, a fine pattern moving past) is reported by this share and
+//   fails nothing.
 // - The first frame has nothing before it: it makes no transitions.
 #pragma once
 
@@ -93,7 +93,7 @@ struct FrameMeasure {
   double flashingShare;    // largest share of a window that made a transition this frame, over
                            // both measures and directions (0..1)
   double flickeringShare;  // largest share of a window whose pixels each made more than 6 transitions
-                           // of one measure in the last second (0..1; the flicker rule)
+                           // of one measure in the last second (0..1; out-of-step flicker, no rule)
   int generalTransitions;  // general area transitions within the last second, this one included
   int redTransitions;
   bool generalFail, redFail, extendedFail;

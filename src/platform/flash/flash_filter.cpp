@@ -34,16 +34,10 @@ FlashFilter::FlashFilter(int width, int height, int fps)
       general_(std::max(fps, 1)),
       red_(std::max(fps, 1)),
       input_(size_t(output_.PixelCount()) * 4),
-      lastInput_(input_.size()),
-      luminanceCounts_(output_.PixelCount(), fps),
-      redCounts_(output_.PixelCount(), fps),
-      own_(size_t(output_.PixelCount()), 0),
-      flicker_(size_t(output_.PixelCount()), 0) {}
+      lastInput_(input_.size()) {}
 
 bool FlashFilter::Apply(uint8_t* rgba) {
   if (output_.PixelCount() == 0) return false;
-  luminanceCounts_.Next();
-  redCounts_.Next();
   output_.Measure(rgba);
   PlaneCounts totals = output_.Classify();
   PlaneCounts largest = area_.LargestCounts(output_.Bits(), totals);
@@ -53,87 +47,36 @@ bool FlashFilter::Apply(uint8_t* rgba) {
   const uint8_t limited = (general_.Inherited() >= kTransitionBudget ? kLuminanceBits : 0) |
                           (red_.Inherited() >= kTransitionBudget ? kRedBits : 0);
   const uint8_t held = limited & ((general ? kLuminanceBits : 0) | (red ? kRedBits : 0));
-  // The flicker rule: pixels whose transition now would be their 7th of a measure within a second
-  // become "over"; they are held back only when, with those already over, they would make 25 % of a
-  // window. The pixels already over were under 25 % of every window at the last frame, and none
-  // becomes over without a transition, so holding every new one keeps the output under it.
-  bool ownHeld = false;
-  if (totals[0] + totals[1] + totals[2] + totals[3] > 0) {
-    const uint8_t* bits = output_.Bits();
-    bool candidates = false;
-    for (int i = 0; i < output_.PixelCount(); ++i) {
-      uint8_t own = 0;
-      if (bits[i] != 0) {
-        if ((bits[i] & kLuminanceBits) && luminanceCounts_.OneMoreIsOver(i)) own |= kLuminanceBits;
-        if ((bits[i] & kRedBits) && redCounts_.OneMoreIsOver(i)) own |= kRedBits;
-      }
-      own_[i] = own;
-      candidates |= own != 0;
-    }
-    if (candidates) {
-      std::fill(flicker_.begin(), flicker_.end(), uint8_t{0});
-      PlaneCounts over{};
-      over[0] = luminanceCounts_.MarkOver(flicker_.data(), kLuminanceUp);
-      over[2] = redCounts_.MarkOver(flicker_.data(), kRedUp);
-      for (int i = 0; i < output_.PixelCount(); ++i) {
-        if ((own_[i] & kLuminanceBits) && !(flicker_[i] & kLuminanceUp)) {
-          flicker_[i] |= kLuminanceUp;
-          ++over[0];
-        }
-        if ((own_[i] & kRedBits) && !(flicker_[i] & kRedUp)) {
-          flicker_[i] |= kRedUp;
-          ++over[2];
-        }
-      }
-      const PlaneCounts flickering = area_.LargestCounts(flicker_.data(), over);
-      const uint8_t keep = (area_.Transition(flickering, Quantity::kLuminance) ? kLuminanceBits : 0) |
-                           (area_.Transition(flickering, Quantity::kRed) ? kRedBits : 0);
-      for (int i = 0; i < output_.PixelCount(); ++i) {
-        own_[i] &= keep;
-        ownHeld |= own_[i] != 0;
-      }
-    }
-  }
-  if (held != 0 || ownHeld) {
+  if (held != 0) {
     std::copy(rgba, rgba + input_.size(), input_.begin());  // before HoldBack changes it
-    HoldBack(rgba, held, limited, ownHeld ? own_.data() : nullptr);
+    HoldBack(rgba, held, limited);
     std::swap(input_, lastInput_);
   }
   lastHeld_ = held;
   totals = output_.Advance(rgba);
-  if (held != 0 || ownHeld) {
+  if (held != 0) {
     largest = area_.LargestCounts(output_.Bits(), totals);
     general = area_.Transition(largest, Quantity::kLuminance);
     red = area_.Transition(largest, Quantity::kRed);
   }
-  if (totals[0] + totals[1] + totals[2] + totals[3] > 0) {
-    const uint8_t* bits = output_.Bits();
-    for (int i = 0; i < output_.PixelCount(); ++i) {
-      if (bits[i] == 0) continue;
-      if (bits[i] & kLuminanceBits) luminanceCounts_.Record(i);
-      if (bits[i] & kRedBits) redCounts_.Record(i);
-    }
-  }
   general_.Push(general);
   red_.Push(red);
-  return held != 0 || ownHeld;
+  return held != 0;
 }
 
-void FlashFilter::HoldBack(uint8_t* rgba, uint8_t heldEverywhere, uint8_t limitedEverywhere, const uint8_t* own) {
+void FlashFilter::HoldBack(uint8_t* rgba, uint8_t held, uint8_t limited) {
   const MeasureTables& t = Tables();
   const uint8_t* last = output_.LastFrame();
   const uint8_t* bits = output_.Bits();
-  const bool heldAlike = heldEverywhere == lastHeld_;
+  const bool heldAlike = held == lastHeld_;
   for (int i = 0; i < output_.PixelCount(); ++i) {
-    const uint8_t ownBits = own != nullptr ? own[i] : uint8_t{0};
-    const uint8_t held = heldEverywhere | ownBits, limited = limitedEverywhere | ownBits;
     if ((bits[i] & held) == 0) continue;
     uint8_t* p = rgba + size_t(i) * 4;
     const uint8_t* before = last + size_t(i) * 4;
     const uint8_t* input = lastInput_.data() + size_t(i) * 4;
     // Held the same way last frame toward the same input (it would change, so it was held then):
     // it went as far as it could.
-    if (heldAlike && ownBits == 0 && SamePixel(p, input)) {
+    if (heldAlike && SamePixel(p, input)) {
       output_.Remeasure(i, before[0], before[1], before[2]);
       std::copy(before, before + 3, p);
       continue;

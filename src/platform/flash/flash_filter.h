@@ -13,12 +13,6 @@
 //   every measure over budget below the threshold (blended in linear light, then checked with the
 //   analyser's own step; a pixel that still fails keeps its last output). Other pixels pass. A
 //   strobe so becomes a light that moves by less than a transition until the budget frees again.
-// - Flicker out of step: each pixel also keeps its own transitions of each measure over the last
-//   second (PixelFlashCounts). A transition that would be a pixel's 7th of one measure within a
-//   second makes the pixel flicker over the limit; such transitions are held back the same way, all
-//   of them, when together with the pixels already over they would make 25 % of a window. So the
-//   analyser's flicker rule never fails, and flicker over less than a quarter of every window, or
-//   at three flashes a second or less, passes untouched.
 // - Held toward the same input twice: a pixel held the same way at the last frame whose input has
 //   not changed keeps its last output. It went as far as it could then; this is the fast path of a
 //   held strobe.
@@ -45,18 +39,15 @@ class FlashFilter {
   bool Apply(uint8_t* rgba);
 
  private:
-  // Moves the pixels with a bit of `held` (or of their own entry in `own`, when given) toward the
-  // last output, keeping clear of every bit of `limited` (and of their own entry).
-  void HoldBack(uint8_t* rgba, uint8_t held, uint8_t limited, const uint8_t* own);
+  // Moves the pixels with a bit of `held` toward the last output, keeping clear of every bit of
+  // `limited`.
+  void HoldBack(uint8_t* rgba, uint8_t held, uint8_t limited);
 
   TransitionTracker output_;
   AreaRule area_;
   TrailingCount general_, red_;             // the output's area transitions
   uint8_t lastHeld_ = 0;                    // the last frame's held bits
   std::vector<uint8_t> input_, lastInput_;  // this and the last frame's input, while holding
-  PixelFlashCounts luminanceCounts_, redCounts_;  // the output's own transitions, pixel by pixel
-  std::vector<uint8_t> own_;      // per pixel: the measures held back for the pixel's own flicker
-  std::vector<uint8_t> flicker_;  // per pixel: kLuminanceUp / kRedUp where the output flickers over
 };
 
 }  // namespace flash
