@@ -62,6 +62,40 @@ int32_t CaptureFrameTime(int32_t fromMs, int64_t index, int fps) {
   return GridFrameTime(fromMs, index, fps);
 }
 
+StretchFrames FramesInOneBuffer(const gpu::FrameDesc& frame, std::function<void(std::vector<uint8_t>& rgba)> use) {
+  auto spare = std::make_shared<std::vector<uint8_t>>();
+  const size_t bytes = size_t{frame.width} * frame.height * 4;
+  StretchFrames frames;
+  frames.buffer = [spare, bytes] {
+    std::vector<uint8_t> b = std::move(*spare);
+    b.resize(bytes);
+    return b;
+  };
+  frames.take = [spare, use = std::move(use)](std::vector<uint8_t>&& rgba, std::string*) {
+    use(rgba);
+    *spare = std::move(rgba);
+    return true;
+  };
+  return frames;
+}
+
+StretchProgress::StretchProgress(const char* what, int64_t frames) : bar_(stderr, what, frames) {}
+
+void StretchProgress::operator()(int64_t done, int64_t of, bool warmingUp) {
+  if (warmingUp) {
+    if (!warmUp_) warmUp_.emplace(stderr, "drawing the show up to --from", of);
+    warmUp_->Update(done);
+    return;
+  }
+  if (done == 1 && warmUp_) warmUp_->Clear();
+  bar_.Update(done);
+}
+
+void StretchProgress::Clear() {
+  if (warmUp_) warmUp_->Clear();
+  bar_.Clear();
+}
+
 CaptureOutcome RenderStretch(HeadlessShow& show, const CaptureRequest& request, const std::atomic<bool>* stop,
                              const std::function<void(int64_t, int64_t, bool)>& progress, const StretchFrames& frames,
                              CaptureReport* report, std::string* error) {
@@ -171,22 +205,11 @@ CaptureOutcome Capture(const ShowEnvironment& env, const CaptureRequest& request
 int RunCapture(const ShowEnvironment& env, const CaptureRequest& request) {
   StopSignals signals;
   const int64_t total = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
-  ProgressBar bar(stderr, "capturing", total);
-  std::optional<ProgressBar> warmUp;  // only when there are frames before --from
-  auto progress = [&](int64_t done, int64_t of, bool warmingUp) {
-    if (warmingUp) {
-      if (!warmUp) warmUp.emplace(stderr, "drawing the show up to --from", of);
-      warmUp->Update(done);
-      return;
-    }
-    if (done == 1 && warmUp) warmUp->Clear();
-    bar.Update(done);
-  };
+  StretchProgress progress("capturing", total);
   CaptureReport report;
   std::string error;
-  const CaptureOutcome outcome = Capture(env, request, &signals.Flag(), progress, &report, &error);
-  if (warmUp) warmUp->Clear();
-  bar.Clear();
+  const CaptureOutcome outcome = Capture(env, request, &signals.Flag(), std::ref(progress), &report, &error);
+  progress.Clear();
   switch (outcome) {
     case CaptureOutcome::kWritten: {
       const double videoSeconds = static_cast<double>(report.frames) / request.fps;

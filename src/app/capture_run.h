@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/demo_app.h"
+#include "app/progress_bar.h"
 #include "platform/gpu/device.h"
 #include "platform/video/video_writer.h"
 
@@ -74,6 +76,22 @@ struct StretchFrames {
   std::function<std::vector<uint8_t>()> buffer;
   std::function<bool(std::vector<uint8_t>&& rgba, std::string* error)> take;
 };
+// Frames handed to `use` one after the other in one buffer of the frame's size, used again for each.
+StretchFrames FramesInOneBuffer(const gpu::FrameDesc& frame, std::function<void(std::vector<uint8_t>& rgba)> use);
+
+// The progress of a stretch on a terminal's stderr: a bar named `what`, and one of its own while the
+// show is drawn up to the stretch's first frame. Call it as RenderStretch's progress; Clear at the end.
+class StretchProgress {
+ public:
+  StretchProgress(const char* what, int64_t frames);
+  void operator()(int64_t done, int64_t of, bool warmingUp);
+  void Clear();
+
+ private:
+  ProgressBar bar_;
+  std::optional<ProgressBar> warmUp_;  // only when there are frames before the stretch
+};
+
 // Draws the frames of the request's stretch on `show` (opened at its rate and frame), the first one
 // reached by an exact seek, and hands each over as the device's frame copies come back. kWritten when
 // every frame was taken; report's frames and times are added to.

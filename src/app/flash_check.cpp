@@ -344,34 +344,15 @@ int RunFlashCheck(const ShowEnvironment& env, const FlashCheckRequest& request) 
     stretch.toMs = request.toMs;
     stretch.frame = request.frame;
     const int64_t total = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
-    ProgressBar bar(stderr, what, total);
-    std::optional<ProgressBar> warmUp;
-    auto progress = [&](int64_t done, int64_t of, bool warmingUp) {
-      if (warmingUp) {
-        if (!warmUp) warmUp.emplace(stderr, "drawing the show up to --from", of);
-        warmUp->Update(done);
-        return;
-      }
-      if (done == 1 && warmUp) warmUp->Clear();
-      bar.Update(done);
-    };
-    std::vector<uint8_t> spare;
+    StretchProgress progress(what, total);
     int64_t index = 0;
-    StretchFrames frames;
-    frames.buffer = [&] {
-      std::vector<uint8_t> b = std::move(spare);
-      b.resize(static_cast<size_t>(width) * height * 4);
-      return b;
-    };
-    frames.take = [&](std::vector<uint8_t>&& rgba, std::string*) {
+    const StretchFrames frames = FramesInOneBuffer(request.frame, [&](std::vector<uint8_t>& rgba) {
       measure(rgba, CaptureFrameTime(request.fromMs, index++, request.fps));
-      spare = std::move(rgba);
-      return true;
-    };
+    });
     CaptureReport report;
-    const CaptureOutcome outcome = RenderStretch(show, stretch, &signals.Flag(), progress, frames, &report, &error);
-    if (warmUp) warmUp->Clear();
-    bar.Clear();
+    const CaptureOutcome outcome =
+        RenderStretch(show, stretch, &signals.Flag(), std::ref(progress), frames, &report, &error);
+    progress.Clear();
     if (outcome == CaptureOutcome::kStopped) {
       std::fprintf(stderr, "brindle: flash check stopped by %s after %lld of %lld frames; no report written\n",
                    signals.SignalName(), static_cast<long long>(findings.frames.size()), static_cast<long long>(total));

@@ -195,18 +195,9 @@ bool FilterShot(HeadlessShow& show, int fps, int32_t t, std::vector<uint8_t>* fr
   leadIn.toMs = t;
   leadIn.frame = desc;
   if (leadIn.toMs > leadIn.fromMs) {
-    std::vector<uint8_t> spare;
-    StretchFrames frames;
-    frames.buffer = [&] {
-      std::vector<uint8_t> b = std::move(spare);
-      b.resize(static_cast<size_t>(width) * height * 4);
-      return b;
-    };
-    frames.take = [&](std::vector<uint8_t>&& rgba, std::string*) {
+    const StretchFrames frames = FramesInOneBuffer(desc, [&filter](std::vector<uint8_t>& rgba) {
       filter.Apply(rgba.data());
-      spare = std::move(rgba);
-      return true;
-    };
+    });
     CaptureReport report;
     if (RenderStretch(show, leadIn, nullptr, nullptr, frames, &report, error) != CaptureOutcome::kWritten) return false;
     if (!show.SeekTo(t)) {
