@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 
 #include "app/capture_run.h"
@@ -64,6 +65,14 @@ JoinOutcome Join(const ShowEnvironment& env, const JoinRequest& request, const s
   *report = JoinReport{};
   video::Container container{};
   if (!video::ContainerForPath(request.path, &container, error)) return JoinOutcome::kRefused;
+  // The joined file replaces whatever has its name once it is complete: never one of its own parts.
+  for (const std::string& input : request.inputs) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(request.path, input, ec)) {
+      *error = "--join " + request.path + " would write over " + input + ", one of the captures it joins: name another file";
+      return JoinOutcome::kRefused;
+    }
+  }
   video::CaptureJoin join;
   if (!join.Open(request.inputs, error)) return JoinOutcome::kRefused;
   if (!PlanJoin(request.inputs, join.Records(), &report->plan, error)) return JoinOutcome::kRefused;

@@ -58,6 +58,19 @@ done <<EOF_CASES
 2|unexpected argument|$work/a.mkv
 EOF_CASES
 
+# The joined file may not be one of its parts (by any name of it): refused, the part left as it was.
+sum=$(md5sum <"$work/a.mkv")
+ln -s a.mkv "$work/link.mkv"
+for target in "$work/a.mkv" "$work/link.mkv" "$work/./a.mkv"; do
+  "$brindle" --data "$data" --join "$target" "$work/a.mkv" "$work/b.mkv" >"$work/out" 2>"$work/err"
+  rc=$?
+  if [ "$rc" -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -qF "one of the captures it joins" "$work/err"; then
+    say_fail "--join $target over its part: exit $rc:"; cat "$work/err"
+  fi
+done
+[ "$(md5sum <"$work/a.mkv")" = "$sum" ] || say_fail "a join over its part changed the part"
+rm -f "$work/link.mkv"
+
 # The halves join, --join=OUT as well, in one closing line.
 "$brindle" --data "$data" --join="$out" "$work/a.mkv" "$work/b.mkv" >"$work/out" 2>"$work/err"
 rc=$?

@@ -42,14 +42,14 @@ std::vector<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// A capture of [from, to) with the show started at kFromMs, as the whole capture starts it.
-void CaptureInto(const std::string& path, int32_t fromMs, int32_t toMs) {
+// A capture of [from, to) with the show started at `startMs` (kFromMs), as the whole capture starts it.
+void CaptureInto(const std::string& path, int32_t fromMs, int32_t toMs, int fps = kFps, int32_t startMs = kFromMs) {
   ShowEnvironment env;
   env.dataDir = testdirs::PackDir();
-  env.startMs = kFromMs;
+  env.startMs = startMs;
   CaptureRequest request;
   request.path = path;
-  request.fps = kFps;
+  request.fps = fps;
   request.fromMs = fromMs;
   request.toMs = toMs;
   CaptureReport report;
@@ -67,16 +67,17 @@ std::vector<int64_t> SortedPts(const std::vector<StoredPacket>& packets) {
 // The joined file holds what the whole capture holds: its record, the same picture times (and decoding
 // times where the container stores them), the same sound packets, and pictures that match frame for
 // frame within the encoder's tolerance.
-void ExpectSameAsWhole(const std::string& whole, const std::string& joined) {
+void ExpectSameAsWhole(const std::string& whole, const std::string& joined,
+                       const video::CaptureRecord& record = {kFromMs, kToMs, kFps, 800, 600},
+                       int64_t frames = kFrames) {
   std::string error;
   ClipPackets a, b;
   ASSERT_TRUE(ReadClipPackets(whole, &a, &error)) << error;
   ASSERT_TRUE(ReadClipPackets(joined, &b, &error)) << error;
-  const video::CaptureRecord record{kFromMs, kToMs, kFps, 800, 600};
   EXPECT_EQ(b.tags[video::kCaptureRecordKey], video::FormatCaptureRecord(record));
   EXPECT_EQ(a.tags[video::kCaptureRecordKey], b.tags[video::kCaptureRecordKey]);
 
-  ASSERT_EQ(a.video.size(), static_cast<size_t>(kFrames));
+  ASSERT_EQ(a.video.size(), static_cast<size_t>(frames));
   ASSERT_EQ(b.video.size(), a.video.size());
   EXPECT_EQ(b.videoTimeBase, a.videoTimeBase);
   EXPECT_EQ(SortedPts(b.video), SortedPts(a.video));
@@ -101,19 +102,20 @@ void ExpectSameAsWhole(const std::string& whole, const std::string& joined) {
   DecodedClip wholeClip, joinedClip;
   ASSERT_TRUE(DecodeClip(whole, &wholeClip, &error)) << error;
   ASSERT_TRUE(DecodeClip(joined, &joinedClip, &error)) << error;
-  ASSERT_EQ(joinedClip.frames.size(), static_cast<size_t>(kFrames));
+  ASSERT_EQ(joinedClip.frames.size(), static_cast<size_t>(frames));
   ASSERT_EQ(wholeClip.frames.size(), joinedClip.frames.size());
   EXPECT_EQ(joinedClip.frameSeconds, wholeClip.frameSeconds);
   for (size_t i = 0; i < joinedClip.frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     const double own = videotest::MeanAbsDiff(joinedClip.frames[i], wholeClip.frames[i]);
     EXPECT_LT(own, kEncodingTolerance);
-    // And closer to its own frame than to either neighbour: no frame is out of place.
-    if (i > 0) {
-      EXPECT_LT(own, videotest::MeanAbsDiff(joinedClip.frames[i], wholeClip.frames[i - 1]));
-    }
-    if (i + 1 < wholeClip.frames.size()) {
-      EXPECT_LT(own, videotest::MeanAbsDiff(joinedClip.frames[i], wholeClip.frames[i + 1]));
+    // And closer to its own frame than to either neighbour that can be told from it: no frame is out
+    // of place (a nearly still stretch, as the faint title of Scene 3, has neighbours within the
+    // encoder's tolerance of each other).
+    for (const size_t n : {i - 1, i + 1}) {
+      if (n >= wholeClip.frames.size()) continue;  // i - 1 wraps for the first
+      if (videotest::MeanAbsDiff(wholeClip.frames[i], wholeClip.frames[n]) < kEncodingTolerance) continue;
+      EXPECT_LT(own, videotest::MeanAbsDiff(joinedClip.frames[i], wholeClip.frames[n])) << "neighbour " << n;
     }
   }
   EXPECT_EQ(joinedClip.audioStartSeconds, wholeClip.audioStartSeconds);
@@ -229,6 +231,39 @@ TEST(Join, HalvesJoinIntoTheWholeCapture) {
     EXPECT_FALSE(report.silent);
     ExpectSameAsWhole(whole, joined);
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"1" + halfExt, "2" + halfExt, "joined" + ext, "whole" + ext}));
+  }
+}
+
+// Parts whose pictures do not start at the file's 0: Matroska stores no time before 0, so where the
+// sound (cut at the MP3 frame before the stretch) starts first, every stream moves on and the first
+// picture lies some milliseconds after 0 (10 ms at 133000); at 60 fps such a part was refused as
+// damaged. Starts that broke, parts in both containers.
+TEST(Join, PartsWhosePicturesStartAfterZeroJoin) {
+  SKIP_WITHOUT_PACK();
+  constexpr int kPartFps = 60;
+  struct Case {
+    int32_t from;
+    const char* extension;      // of the whole capture and the joined file
+    const char* partExtension;
+  } cases[] = {{133000, ".mp4", ".mkv"}, {41000, ".mkv", ".mkv"}, {25350, ".mkv", ".mp4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + c.partExtension);
+    testdirs::TempDir dir;
+    const int32_t split = c.from + 250, to = c.from + 500;  // 15 frames each
+    const std::string ext = c.extension, partExt = c.partExtension;
+    const std::string whole = dir.Path() + "/whole" + ext, joined = dir.Path() + "/joined" + ext;
+    const std::string first = dir.Path() + "/1" + partExt, second = dir.Path() + "/2" + partExt;
+    CaptureInto(whole, c.from, to, kPartFps, c.from);
+    CaptureInto(first, c.from, split, kPartFps, c.from);
+    CaptureInto(second, split, to, kPartFps, c.from);
+    if (HasFatalFailure()) return;
+    ShowEnvironment env;
+    env.dataDir = testdirs::PackDir();
+    JoinReport report;
+    std::string error;
+    ASSERT_EQ(Join(env, JoinRequest{joined, {first, second}}, nullptr, &report, &error), JoinOutcome::kWritten)
+        << error;
+    ExpectSameAsWhole(whole, joined, video::CaptureRecord{c.from, to, kPartFps, 800, 600}, 30);
   }
 }
 

@@ -75,7 +75,11 @@ bool CopyPictures(AVFormatContext* format, AVStream* source, const std::string& 
     }
     if (packet->flags & AV_PKT_FLAG_CORRUPT) return damaged("a picture is cut short");
     if (packet->pts == AV_NOPTS_VALUE) return damaged("a picture has no time");
-    const int64_t frame = av_rescale_q(packet->pts, source->time_base, out.frameTime);
+    // Frames count from the stream's first picture: a container that cannot store a time before 0
+    // (Matroska) moves every stream on by as much as the sound, cut at the MP3 frame before the
+    // stretch, starts before the pictures, so a part's first picture may lie some milliseconds after 0.
+    const int64_t origin = source->start_time == AV_NOPTS_VALUE ? 0 : source->start_time;
+    const int64_t frame = av_rescale_q(packet->pts - origin, source->time_base, out.frameTime);
     if (frame < 0 || frame >= frames) {
       return damaged("a picture at frame " + std::to_string(frame) + " lies outside its " + std::to_string(frames) +
                      " frames");
