@@ -102,6 +102,7 @@ CaptureOutcome RenderStretch(HeadlessShow& show, const CaptureRequest& request, 
   gpu::Device& device = show.Device();
   const int64_t total = CaptureFrameCount(request.fromMs, request.toMs, request.fps);
   auto stopped = [&] { return stop != nullptr && stop->load(); };
+  if (stop != nullptr) show.Seeker().SetStop(stop);  // the way to the first frame may be long (the fades' history)
   // Collects the oldest queued copy into a buffer and hands it over.
   auto collectOne = [&]() {
     std::vector<uint8_t> buffer = frames.buffer();
@@ -126,6 +127,7 @@ CaptureOutcome RenderStretch(HeadlessShow& show, const CaptureRequest& request, 
         if (progress) progress(done, all, true);
       };
       if (!show.SeekTo(request.fromMs, warmUp)) {
+        if (stopped()) return CaptureOutcome::kStopped;
         *error = "the first frame could not be reached";
         return CaptureOutcome::kFailed;
       }

@@ -185,7 +185,8 @@ constexpr int32_t kFilterLeadMs = 2000;
 // capture from there draws them) and then the exact frame at `t`, each through a new filter. `frame` is
 // the exact frame at `t` (RGB) on entry and the filtered one on return. False when a frame of the
 // lead-in could not be drawn.
-bool FilterShot(HeadlessShow& show, int fps, int32_t t, std::vector<uint8_t>* frame, std::string* error) {
+bool FilterShot(HeadlessShow& show, int fps, int32_t t, std::vector<uint8_t>* frame, const std::atomic<bool>* stop,
+                std::string* error) {
   const gpu::FrameDesc desc = show.Device().GetFrame();
   const int width = static_cast<int>(desc.width), height = static_cast<int>(desc.height);
   flash::FlashFilter filter(width, height, fps);
@@ -199,7 +200,7 @@ bool FilterShot(HeadlessShow& show, int fps, int32_t t, std::vector<uint8_t>* fr
       filter.Apply(rgba.data());
     });
     CaptureReport report;
-    if (RenderStretch(show, leadIn, nullptr, nullptr, frames, &report, error) != CaptureOutcome::kWritten) return false;
+    if (RenderStretch(show, leadIn, stop, nullptr, frames, &report, error) != CaptureOutcome::kWritten) return false;
     if (!show.SeekTo(t)) {
       *error = "the frame at " + std::to_string(t) + " ms could not be reached";
       return false;
@@ -246,6 +247,7 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
     return 1;
   }
   show.UsePictureCache(PictureCache::DefaultFolder());
+  show.Seeker().SetStop(&signals.Flag());  // a seek into the fades may draw for long
   const std::vector<int32_t> sheetTimes = contactSheet.empty() ? std::vector<int32_t>{} : ContactSheetTimes();
   std::set<int32_t> times(shots.begin(), shots.end());
   times.insert(sheetTimes.begin(), sheetTimes.end());
@@ -262,12 +264,15 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
   // On a terminal, the line is redrawn as the percentage moves; elsewhere one line per frame written.
   const bool terminal = isatty(STDERR_FILENO) != 0;
   int done = 0;
+  // Ctrl-C or SIGTERM between two frames or during a seek: one line, the pictures written stay.
+  // `lineOpen`: a progress line is on the terminal.
+  auto stopped = [&](bool lineOpen) {
+    std::fprintf(stderr, "%sbrindle: stopped by %s after %d of %zu frames\n", lineOpen && terminal ? "\n" : "",
+                 signals.SignalName(), done, times.size());
+    return signals.ExitCode();
+  };
   for (int32_t t : times) {
-    if (signals.Flag().load()) {
-      std::fprintf(stderr, "%sbrindle: stopped by %s after %d of %zu frames\n", done > 0 && terminal ? "\n" : "",
-                   signals.SignalName(), done, times.size());
-      return signals.ExitCode();
-    }
+    if (signals.Flag().load()) return stopped(done > 0);
     int shown = -1;
     const auto progress = [&](int64_t stepped, int64_t total) {
       const int percent = static_cast<int>(total > 0 ? stepped * 100 / total : 100);
@@ -276,13 +281,15 @@ int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const 
       std::fprintf(stderr, "\rbrindle: frame %d/%zu (show time %d ms): %3d%%", done + 1, times.size(), t, percent);
     };
     if (!show.SeekTo(t, progress)) {
+      if (signals.Flag().load()) return stopped(true);
       std::fprintf(stderr, "\nbrindle: the frame at %d ms could not be reached\n", t);
       return 1;
     }
     const std::vector<uint8_t> frame = show.Frame();
     if (shotSet.count(t) != 0) {
       std::vector<uint8_t> shot = frame;
-      if (reduceFlashing && !FilterShot(show, fps, t, &shot, &error)) {
+      if (reduceFlashing && !FilterShot(show, fps, t, &shot, &signals.Flag(), &error)) {
+        if (signals.Flag().load()) return stopped(true);
         std::fprintf(stderr, "\nbrindle: %s\n", error.c_str());
         return 1;
       }

@@ -42,7 +42,7 @@ void ShowSeeker::Frame(int32_t ms, bool rasterise) {
 }
 
 void ShowSeeker::Advance(int64_t end, bool rasterise, const Progress& progress, int64_t* done, int64_t total) {
-  while (at_.gridDrawn < end) {
+  while (at_.gridDrawn < end && !Stopped()) {
     Frame(GridTime(at_.gridDrawn), rasterise);
     ++at_.gridDrawn;
     MaybeKeep();
@@ -168,6 +168,7 @@ bool ShowSeeker::ReachWithPicture(int64_t target, const Progress& progress, int6
     if (!RestoreLatest(stored, false)) return false;
     *total = (stored - at_.gridDrawn) + (target - stored) + 1;
     Advance(stored, false, progress, done, *total);
+    if (Stopped()) return false;
     if (!app_.Device().WritePictureStorage(picture)) {
       StoreFrames().erase(stored);
       continue;
@@ -193,6 +194,7 @@ bool ShowSeeker::SeekTo(int32_t ms, const Progress& progress) {
   int64_t done = 0;
   const int64_t total = toGo + 1;
   Advance(target, drawAll, progress, &done, total);
+  if (Stopped()) return false;
   Frame(ms, true);
   at_.known = false;  // until the frame is known to be exact
 
@@ -205,6 +207,7 @@ bool ShowSeeker::SeekTo(int32_t ms, const Progress& progress) {
     done = 0;
     Advance(from, false, progress, &done, total);
     Advance(target, true, progress, &done, total);
+    if (Stopped()) return false;
     Frame(ms, true);
   } else if (!app_.Device().PictureCurrent()) {
     // The target's picture carries history: from the latest picture before it, every frame drawn.
@@ -213,6 +216,7 @@ bool ShowSeeker::SeekTo(int32_t ms, const Progress& progress) {
     done = 0;
     if (!ReachWithPicture(target, progress, &done, &again)) return false;
     Advance(target, true, progress, &done, again);
+    if (Stopped()) return false;
     Frame(ms, true);
   }
   at_.gridDrawn = onGrid ? target + 1 : target;

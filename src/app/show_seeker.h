@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +75,11 @@ class ShowSeeker {
   // reached (behind the frames drawn, without the first checkpoint).
   bool SeekTo(int32_t ms, const Progress& progress = nullptr);
 
+  // Seeks stop between two frames once `*stop` is set (null: never): SeekTo then returns false, the show
+  // in the state the last frame drawn left. For runs that are to end (Ctrl-C, SIGTERM).
+  void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
+  bool Stopped() const { return stop_ != nullptr && stop_->load(); }
+
   // Keeps pictures of checkpoints in `store` from now on (null: nowhere), and takes those it holds (asked
   // for when a picture is first wanted).
   void SetStore(PictureStore* store) {
@@ -110,6 +116,7 @@ class ShowSeeker {
   const Stats& GetStats() const { return stats_; }
 
  private:
+  const std::atomic<bool>* stop_ = nullptr;
   // The state the show is in: the grid frames 0 .. gridDrawn - 1, then `extraMs` when not negative.
   struct Position {
     int64_t gridDrawn = 0;

@@ -82,28 +82,37 @@ if [ $rc -ne 0 ] || [ "$(grep -c '^ *[0-9]\+ \+[0-9]\+ \+[0-9]\+  ' "$work/scene
 fi
 
 # Stopped by SIGTERM: exit 143 (Ctrl-C gives 130), one line, nothing left under the name.
-for mode in capture shots; do
+# A shot into the fades with an empty cache draws their history for many seconds: stopped in the middle
+# of that, within a second, without a picture.
+for mode in capture shots fades; do
+  cache=$work/term-cache-$mode
+  mkdir -p "$cache"
   case $mode in
     capture) args="--capture $work/term.mp4 --from 30000 --to 40000" ;;
     shots) args="--shots 20000,40000,60000,80000,100000,120000,140000,160000 --out $work/term-shots" ;;
+    fades) args="--shots 25000 --out $work/term-fades" ;;
   esac
   # shellcheck disable=SC2086
-  (cd "$work" && exec timeout 300 "$brindle" --data "$data" $args) >/dev/null 2>"$work/term.err" &
+  (cd "$work" && BRINDLE_CACHE_DIR=$cache exec timeout 300 "$brindle" --data "$data" $args) >/dev/null 2>"$work/term.err" &
   pid=$!
-  # The shots say each frame rendered; the capture is given a few seconds (its progress shows on a
-  # terminal only).
+  # The shots say each frame rendered; the capture and the shot into the fades are given a few seconds
+  # (their progress shows on a terminal only).
   for _ in $(seq 1 600); do
-    if [ $mode = capture ]; then sleep 4; break; fi
+    if [ $mode != shots ]; then sleep 4; break; fi
     grep -q "rendered" "$work/term.err" 2>/dev/null && break
     sleep 0.1
   done
   kill -TERM "$(pgrep -P $pid)" 2>/dev/null
+  killed=$(date +%s%N)
   wait $pid
   rc=$?
+  took_ms=$(( ($(date +%s%N) - killed) / 1000000 ))
   if [ $rc -ne 143 ] || ! grep -q "stopped by SIGTERM" "$work/term.err" || [ "$(grep -c 'stopped' "$work/term.err")" -ne 1 ]; then
     say_fail "$mode stopped by SIGTERM: exit $rc (want 143):"; cat "$work/term.err"
   fi
+  [ "$took_ms" -le 2000 ] || say_fail "$mode took $took_ms ms to stop after SIGTERM"
 done
+[ -e "$work/term-fades/25000.png" ] && say_fail "the shot into the fades stopped by SIGTERM was written"
 ls "$work"/term.mp4* >/dev/null 2>&1 && say_fail "a capture stopped by SIGTERM left a file"
 
 # The soundtrack: a short one is said once with its length; a damaged one is a missing one (the
