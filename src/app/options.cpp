@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kMaxFps = 240;  // the highest frame rate of the headless clock
+
 bool ParseInt(const char* text, long lo, long hi, int32_t* out) {
   if (text == nullptr || *text == '\0') return false;
   errno = 0;
@@ -85,7 +87,8 @@ const char* UsageText() {
          "  --shots T1,T2,...     headless: render the frames at these show times (ms), each the\n"
          "                        frame the whole show draws there (reached by an exact seek)\n"
          "  --out DIR             where --shots writes DIR/T.png (RGB, 800x600 or --size)\n"
-         "  --fps N               frame rate of the headless virtual clock (default 60, the show's own);\n"
+         "  --fps N               frame rate of the headless virtual clock, 1 to 240 (default 60, the\n"
+         "                        show's own);\n"
          "                        shots are frame-exact at that rate, and trails and particles, which\n"
          "                        move a step per frame, look as they would at that rate\n"
          "  --contact-sheet FILE  headless: one PNG (FILE.png) with shots across the whole show\n"
@@ -198,8 +201,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     } else if (a == "--fps") {
       if (!value(&v)) return false;
       int32_t fps = 0;
-      if (!ParseInt(v, 1, 1000, &fps)) {
-        *error = std::string("--fps wants 1 to 1000, not '") + v + "'";
+      // 240 as captures take: a frame every 4 ms is finer than any display shows, and a shot at a higher
+      // rate would only draw (and keep in its cache) many more frames of the same show.
+      if (!ParseInt(v, 1, kMaxFps, &fps)) {
+        *error = std::string("--fps wants 1 to ") + std::to_string(kMaxFps) + ", not '" + v + "'";
         return false;
       }
       out->fps = fps;

@@ -49,6 +49,8 @@ TEST(Options, ParsesAndRejects) {
       {{"brindle", "--start", "-3"}, false},
       {{"brindle", "--start"}, false},
       {{"brindle", "--fps", "0"}, false},
+      {{"brindle", "--fps", "240", "--shots", "0", "--out", "d"}, true},
+      {{"brindle", "--fps", "1000", "--shots", "0", "--out", "d"}, false},
       {{"brindle", "--bogus"}, false},
       // --option=value is the same as --option value
       {{"brindle", "--start=5000"}, true},
