@@ -98,6 +98,8 @@ PlayerStep Player::Apply(const PlayerCommand& command, int32_t nowMs, int64_t wa
       return {"loop scene " + std::to_string(loopScene_) + " (" + std::to_string(row.start) + " to " + Ms(row.end) + ")"};
     }
     case Kind::kToggleMute:
+      // Started with --mute the show has no sound at all: nothing to mute or unmute.
+      if (!clock_.PlaysSoundtrack()) return {"no sound to mute: the show plays without it (--mute)"};
       muted_ = !muted_;
       clock_.SetMuted(muted_);
       return {muted_ ? "muted" : "sound on"};

@@ -96,7 +96,8 @@ TEST(Player, SeeksGoWhereViewersExpect) {
 // A clock that writes down what the player asked of it, in one log with the pictures asked for.
 class RecordingClock final : public ShowClock {
  public:
-  explicit RecordingClock(std::vector<std::string>* log) : log_(log) {}
+  explicit RecordingClock(std::vector<std::string>* log, bool sound = true) : log_(log), sound_(sound) {}
+  bool PlaysSoundtrack() const override { return sound_; }
   void Start(std::vector<uint8_t>) override {}
   int32_t GetShowTime() override { return 0; }
   void Pause(bool paused) override { log_->push_back(paused ? "clock pause" : "clock resume"); }
@@ -105,6 +106,7 @@ class RecordingClock final : public ShowClock {
 
  private:
   std::vector<std::string>* log_;
+  bool sound_;
 };
 
 TEST(Player, ASessionOfKeysDrivesTheClockAndAsksForThePictures) {
@@ -145,6 +147,18 @@ TEST(Player, ASessionOfKeysDrivesTheClockAndAsksForThePictures) {
     ASSERT_TRUE(bar.has_value());
     EXPECT_EQ(bar->looping ? bar->loopStartMs : -1, s.loopStartMs) << s.said;
   }
+}
+
+// Started with --mute the clock plays no sound: M says so and asks the clock nothing.
+TEST(Player, MuteWithoutSoundSaysSo) {
+  std::vector<std::string> log;
+  RecordingClock clock(&log, false);
+  Player player(clock, [](int32_t) {});
+  for (int i = 0; i < 2; ++i) {
+    const PlayerStep step = player.Apply(CommandForKey(Key::kM), 5000, 0);
+    EXPECT_EQ(step.said, "no sound to mute: the show plays without it (--mute)");
+  }
+  EXPECT_TRUE(log.empty());
 }
 
 TEST(Player, TheLoopGoesBackToTheScenesStartAtItsEnd) {
