@@ -229,14 +229,15 @@ bool FilterShot(HeadlessShow& show, int fps, int32_t t, std::vector<uint8_t>* fr
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
                 const std::string& contactSheet, const gpu::FrameDesc& frameDesc, bool reduceFlashing) {
   std::string error;
-  // Every output is checked before the (long) rendering starts.
+  // Every output is checked before the (long) rendering starts; a place that cannot be written is a
+  // request refused, exit 2, as for a capture.
   if (!outDir.empty() && !PrepareOutputFolder(outDir, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   if (!contactSheet.empty() && !PrepareOutputFile(contactSheet, MissingFolder::kMake, &error)) {
     std::fprintf(stderr, "brindle: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   // Ctrl-C or SIGTERM stops the run between two frames: the pictures written stay, none is left
   // half-written.

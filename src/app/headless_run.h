@@ -69,7 +69,8 @@ bool PrepareOutputFile(const std::string& path, MissingFolder missing, std::stri
 // outDir/T.png for every shot time T (frame.width x frame.height) and, when contactSheet is not empty,
 // one picture of the whole show (on the 800x600 frame only). With `reduceFlashing` each shot is the
 // picture the reduce-flashing filter presents at its time, having seen the two seconds before it (the
-// contact sheet stays the show's own frames). Returns the process exit code; failures are reported on
+// contact sheet stays the show's own frames). Returns the process exit code (2 for an output that
+// cannot be written, before any rendering; 1 for a failure on the way); failures are reported on
 // stderr in one line.
 int RunHeadless(ShowEnvironment env, int fps, std::vector<int32_t> shots, const std::string& outDir,
                 const std::string& contactSheet, const gpu::FrameDesc& frame = gpu::FrameDesc{},

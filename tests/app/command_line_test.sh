@@ -30,10 +30,10 @@ done <<EOF_CASES
 2|203070|--start=999999 --window
 2|unknown option|--bogus
 2|takes no value|--window=yes
-1|cannot|--contact-sheet /proc/brindle/sheet.png
-1|cannot|--shots 0 --out /proc/brindle-shots
-1|in the folder /proc:|--shots 0 --out /proc
-1|in the folder /proc:|--contact-sheet /proc/sheet.png
+2|cannot|--contact-sheet /proc/brindle/sheet.png
+2|cannot|--shots 0 --out /proc/brindle-shots
+2|in the folder /proc:|--shots 0 --out /proc
+2|in the folder /proc:|--contact-sheet /proc/sheet.png
 2|in the folder /proc:|--capture /proc/show.mp4 --to 100
 2|is negative|--start -5
 2|--from 5000 is after --to 1000|--capture $work/c.mp4 --from 5000 --to 1000
