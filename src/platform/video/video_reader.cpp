@@ -85,6 +85,7 @@ std::unique_ptr<VideoReader> VideoReader::Open(const std::string& path, std::str
     return nullptr;
   }
   impl->decoder->pkt_timebase = stream->time_base;
+  impl->decoder->thread_count = 0;  // as many as the machine has: the analysis waits for the pictures
   if (avcodec_open2(impl->decoder.get(), codec, nullptr) < 0) {
     *error = "cannot open a decoder for the pictures of " + path;
     return nullptr;
