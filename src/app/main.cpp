@@ -70,11 +70,7 @@ int RunWindowed(const Options& options, const DataDirChoice& dataDir) {
   // display's rate (60 at least).
   gpu::PictureFilter filter;
   if (options.reduceFlashing) {
-    const int fps = std::max(60, window.RefreshRate());
-    filter = [fps, f = std::make_shared<std::optional<flash::FlashFilter>>()](uint8_t* rgba, int w, int h) {
-      if (!*f) f->emplace(w, h, fps);
-      return (*f)->Apply(rgba);
-    };
+    filter = flash::PresentedPictureFilter(std::max(60, window.RefreshRate()));
   }
   std::unique_ptr<gpu::Device> device = gpu::CreateGlDevice(window.Sink(std::move(filter)), &error, window.Frame());
   if (!device) {

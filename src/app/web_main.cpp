@@ -206,10 +206,7 @@ void WebShow::Load() {
   // The reduce-flashing filter works on the picture on its way to the page, never on the frame.
   gpu::PictureFilter filter;
   if (options_.reduceFlashing) {
-    filter = [f = std::make_shared<std::optional<flash::FlashFilter>>()](uint8_t* rgba, int w, int h) {
-      if (!*f) f->emplace(w, h, 60);
-      return (*f)->Apply(rgba);
-    };
+    filter = flash::PresentedPictureFilter(60);
   }
   device_ = gpu::CreateGlDevice(canvas_.Sink(std::move(filter)), &error);
   if (!device_) {

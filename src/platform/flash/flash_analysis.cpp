@@ -327,8 +327,7 @@ PixelFlashCounts::PixelFlashCounts(int pixels, int fps)
     : fps_(std::clamp(fps, 1, kMaxFps)),
       times_(size_t(std::max(pixels, 0)) * kKept, 0),
       next_(size_t(std::max(pixels, 0)), 0),
-      overUntil_(size_t(std::max(pixels, 0)), 0),
-      fullUntil_(size_t(std::max(pixels, 0)), 0) {}
+      overUntil_(size_t(std::max(pixels, 0)), 0) {}
 
 void PixelFlashCounts::Next() {
   ++frame_;
@@ -345,7 +344,6 @@ void PixelFlashCounts::Rebase() {
   };
   for (uint16_t& t : times_) move(t);
   for (uint16_t& t : overUntil_) move(t);
-  for (uint16_t& t : fullUntil_) move(t);
   base_ = newBase;
 }
 
@@ -354,12 +352,10 @@ void PixelFlashCounts::Record(int pixel) {
   uint8_t& next = next_[pixel];
   ring[next] = now_;
   next = uint8_t((next + 1) % kKept);
-  // The ring now holds the pixel's last kKept transitions, the oldest at `next`: a transition at a
-  // frame up to `seventh + fps - 1` has kKept of them in its last second, and one up to
-  // `sixth + fps - 1` would make kKept.
-  const uint16_t seventh = ring[next], sixth = ring[(next + 1) % kKept];
-  overUntil_[pixel] = seventh == 0 ? 0 : uint16_t(seventh + fps_ - 1);
-  fullUntil_[pixel] = sixth == 0 ? 0 : uint16_t(sixth + fps_ - 1);
+  // The ring now holds the pixel's last kKept transitions, the oldest at `next`: a frame up to
+  // `oldest + fps - 1` has kKept of them in its last second.
+  const uint16_t oldest = ring[next];
+  overUntil_[pixel] = oldest == 0 ? 0 : uint16_t(oldest + fps_ - 1);
 }
 
 int PixelFlashCounts::MarkOver(uint8_t* bits, uint8_t bit) const {

@@ -201,9 +201,8 @@ class AreaRule {
 };
 
 // One measure's transitions of each pixel in the last `fps` frames: whether a pixel made more than
-// kGeneralLimit of them (it flickers over the limit), and whether one more at this frame would make
-// it. Frames are counted from the first Next(); times are kept in 16 bits from a base that moves on
-// now and then, so memory is 16 bytes a pixel.
+// kGeneralLimit of them (it flickers over the limit). Frames are counted from the first Next(); times are kept in 16 bits from a base that moves on
+// now and then, so memory is 17 bytes a pixel.
 class PixelFlashCounts {
  public:
   PixelFlashCounts(int pixels, int fps);
@@ -213,13 +212,11 @@ class PixelFlashCounts {
   void Record(int pixel);
   // More than kGeneralLimit transitions in the last fps frames, this one included.
   bool Over(int pixel) const { return overUntil_[pixel] >= now_; }
-  // A transition at this frame would be the pixel's kGeneralLimit + 1st within the last fps frames.
-  bool OneMoreIsOver(int pixel) const { return fullUntil_[pixel] >= now_; }
   // Sets `bit` in bits[i] for every pixel that is Over; gives how many are.
   int MarkOver(uint8_t* bits, uint8_t bit) const;
 
  private:
-  static constexpr int kKept = 7;  // kGeneralLimit + 1 transitions tell both answers
+  static constexpr int kKept = 7;  // kGeneralLimit + 1 transitions tell the answer
   void Rebase();
   int fps_;
   uint32_t base_ = 0;  // absolute frame of stored time 1 (0 is "none")
@@ -227,7 +224,7 @@ class PixelFlashCounts {
   uint16_t now_ = 0;    // this frame's stored time
   std::vector<uint16_t> times_;  // kKept a pixel, a ring
   std::vector<uint8_t> next_;    // per pixel: the ring's oldest slot
-  std::vector<uint16_t> overUntil_, fullUntil_;  // per pixel: last frame of each answer (0: none)
+  std::vector<uint16_t> overUntil_;  // per pixel: the last frame it is over (0: none)
 };
 
 // How many of the last `length` frames were marked.

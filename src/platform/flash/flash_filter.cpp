@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace flash {
 namespace {
@@ -98,6 +100,21 @@ void FlashFilter::HoldBack(uint8_t* rgba, uint8_t held, uint8_t limited) {
     }
     std::copy(out, out + 3, p);
   }
+}
+
+std::function<bool(uint8_t* rgba, int width, int height)> PresentedPictureFilter(int fps) {
+  struct Sized {
+    int width = 0, height = 0;
+    std::optional<FlashFilter> filter;
+  };
+  return [fps, state = std::make_shared<Sized>()](uint8_t* rgba, int width, int height) {
+    if (!state->filter || state->width != width || state->height != height) {
+      state->filter.emplace(width, height, fps);
+      state->width = width;
+      state->height = height;
+    }
+    return state->filter->Apply(rgba);
+  };
 }
 
 }  // namespace flash

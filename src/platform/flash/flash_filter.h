@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/flash/flash_analysis.h"
@@ -49,5 +50,10 @@ class FlashFilter {
   uint8_t lastHeld_ = 0;                    // the last frame's held bits
   std::vector<uint8_t> input_, lastInput_;  // this and the last frame's input, while holding
 };
+
+// The filter for a presenting side that learns the picture's size from the pictures: made on the first
+// one (and made anew when the size changes), then each picture through Apply. Returns whether it changed
+// the picture, as a present sink's picture filter does.
+std::function<bool(uint8_t* rgba, int width, int height)> PresentedPictureFilter(int fps);
 
 }  // namespace flash
